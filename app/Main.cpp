@@ -1,0 +1,3 @@
+#include "app/PluginScannerApplication.h"
+
+START_JUCE_APPLICATION (PluginScannerApplication)

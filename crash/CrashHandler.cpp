@@ -1,0 +1,5 @@
+#include "crash/CrashHandler.h"
+
+void CrashHandler::initialise (const juce::String&, const juce::File&) {}
+
+void CrashHandler::shutdown() {}

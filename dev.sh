@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for the scanner, builds it, and then either opens the scanner window
+# ("run") or runs every test ("test"). Safe to run again: it installs only what is missing and the
+# build is incremental.
+set -euo pipefail
+
+cd "$(dirname "$0")"
+
+mode="${1:-}"
+case "$mode" in
+    run|test) ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+# Debian packages the build, the program and the tests need, one per line.
+packages=(
+    build-essential
+    cmake
+    ninja-build
+    pkg-config
+    patch
+    juce-modules-source
+    libasound2-dev
+    libcurl4-openssl-dev
+    libfontconfig1-dev
+    libfreetype-dev
+    libflac-dev
+    libjpeg-dev
+    libogg-dev
+    libpng-dev
+    libvorbis-dev
+    zlib1g-dev
+    libx11-dev
+    libxcursor-dev
+    libxext-dev
+    libxinerama-dev
+    libxrandr-dev
+    libgtest-dev
+    libgmock-dev
+    libbenchmark-dev
+    xvfb
+    xauth
+    xdotool
+    x11-utils
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs="$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel "$jobs"
+
+if [ "$mode" = run ]; then
+    exec ./build/quelvora-plugin-scanner
+fi
+
+# Window tests need a display of their own; Xvfb gives every test run one.
+xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
+    ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600

@@ -1,0 +1,37 @@
+#include "scanning/QuelvoraPluginScannerWindow.h"
+
+#include "scanning/QuelvoraPluginScannerContent.h"
+
+namespace
+{
+    const juce::Colour windowBackground { 0xff10141a };
+}
+
+QuelvoraPluginScannerWindow::QuelvoraPluginScannerWindow (QuelvoraPluginScanner& scanner, std::function<void()> onCloseCallback)
+    : juce::DocumentWindow (windowTitle(), windowBackground, juce::DocumentWindow::allButtons, true),
+      onClose (std::move (onCloseCallback))
+{
+    setUsingNativeTitleBar (false);
+    setTitleBarHeight (titleBarHeight);
+    setContentOwned (new QuelvoraPluginScannerContent (scanner), true);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    centreWithSize (initialWidth, initialHeight);
+    setVisible (true);
+}
+
+QuelvoraPluginScannerWindow::~QuelvoraPluginScannerWindow() = default;
+
+juce::String QuelvoraPluginScannerWindow::windowTitle()
+{
+    return "QUELVORA Plugin Scanner";
+}
+
+void QuelvoraPluginScannerWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+    else
+        delete this;
+}

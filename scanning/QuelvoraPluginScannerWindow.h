@@ -1,0 +1,37 @@
+/** The scanner's document window: the themed dialog chrome around the scanner content. Closing it calls
+    the owner's close callback (the application quits).
+*/
+#pragma once
+
+#include "scanning/QuelvoraPluginScanner.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class QuelvoraPluginScannerContent;
+
+class QuelvoraPluginScannerWindow : public juce::DocumentWindow
+{
+public:
+    //==============================================================================
+    static constexpr int titleBarHeight = 38;
+    static constexpr int minimumWidth = 700, minimumHeight = 500;
+    static constexpr int maximumWidth = 1500, maximumHeight = 1000;
+    static constexpr int initialWidth = 920, initialHeight = 650;
+
+    /** Builds the window over the scanner and shows it. */
+    QuelvoraPluginScannerWindow (QuelvoraPluginScanner& scanner, std::function<void()> onCloseCallback);
+    ~QuelvoraPluginScannerWindow() override;
+
+    void closeButtonPressed() override;
+
+    /** The window's title. */
+    static juce::String windowTitle();
+
+private:
+    //==============================================================================
+    std::function<void()> onClose;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScannerWindow)
+};

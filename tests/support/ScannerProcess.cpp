@@ -1,0 +1,260 @@
+#include "tests/support/ScannerProcess.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quelvora::test
+{
+    namespace fs = std::filesystem;
+
+    namespace
+    {
+        fs::path makeTemporaryFolder()
+        {
+            auto pattern = (fs::temp_directory_path() / "quelvora-test-XXXXXX").string();
+            std::vector<char> buffer (pattern.begin(), pattern.end());
+            buffer.push_back (0);
+
+            if (mkdtemp (buffer.data()) == nullptr)
+                throw std::runtime_error ("mkdtemp failed");
+
+            return fs::path (buffer.data());
+        }
+
+        int decodeStatus (int status)
+        {
+            if (WIFEXITED (status))
+                return WEXITSTATUS (status);
+
+            if (WIFSIGNALED (status))
+                return 128 + WTERMSIG (status);
+
+            return -1;
+        }
+
+        // Variables through which the system reads settings of its own; a test names them explicitly.
+        constexpr const char* systemSettingsVariables[] = {
+            "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+            "QUELVORA_LANGUAGE_SETTINGS_FILE", "CLAP_PATH", "LV2_PATH",
+            "QUELVORA_EXPORT_TEST_DESCRIPTION", "QUELVORA_EXPORT_TEST_PROGRAM_NAME",
+            "QUELVORA_NATIVE_LIFECYCLE_EXERCISE"
+        };
+    }
+
+    //==============================================================================
+    IsolatedUser::IsolatedUser() : rootFolder (makeTemporaryFolder())
+    {
+        for (const auto& folder : { home(), configHome(), dataHome(), cacheHome() })
+            fs::create_directories (folder);
+    }
+
+    IsolatedUser::~IsolatedUser()
+    {
+        std::error_code ignored;
+        fs::remove_all (rootFolder, ignored);
+    }
+
+    std::vector<std::string> IsolatedUser::filesWritten() const
+    {
+        std::vector<std::string> files;
+        std::error_code error;
+
+        for (auto it = fs::recursive_directory_iterator (rootFolder, error); ! error && it != fs::recursive_directory_iterator(); it.increment (error))
+            if (it->is_regular_file())
+                files.push_back (fs::relative (it->path(), rootFolder).string());
+
+        std::sort (files.begin(), files.end());
+        return files;
+    }
+
+    std::vector<std::string> IsolatedUser::environment (const std::map<std::string, std::string>& extra) const
+    {
+        std::map<std::string, std::string> values;
+
+        for (auto** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text (*entry);
+            const auto equals = text.find ('=');
+
+            if (equals != std::string::npos)
+                values[text.substr (0, equals)] = text.substr (equals + 1);
+        }
+
+        for (const auto* name : systemSettingsVariables)
+            values.erase (name);
+
+        values["HOME"] = home().string();
+        values["XDG_CONFIG_HOME"] = configHome().string();
+        values["XDG_DATA_HOME"] = dataHome().string();
+        values["XDG_CACHE_HOME"] = cacheHome().string();
+
+        for (const auto& [name, value] : extra)
+        {
+            if (value.empty())
+                values.erase (name);
+            else
+                values[name] = value;
+        }
+
+        std::vector<std::string> result;
+
+        for (const auto& [name, value] : values)
+            result.push_back (name + "=" + value);
+
+        return result;
+    }
+
+    //==============================================================================
+    std::string scannerExecutable()
+    {
+        if (const auto* fromEnvironment = std::getenv ("QUELVORA_SCANNER_EXECUTABLE"))
+            return fromEnvironment;
+
+        return QUELVORA_SCANNER_EXECUTABLE;
+    }
+
+    ScannerProcess::ScannerProcess (const IsolatedUser& user, const std::vector<std::string>& arguments,
+                                    const std::map<std::string, std::string>& extraEnvironment,
+                                    const std::string& executable)
+    {
+        outputFolder = makeTemporaryFolder();
+        outputFile = outputFolder / "stdout.txt";
+        errorFile = outputFolder / "stderr.txt";
+
+        std::vector<std::string> argumentTexts { executable };
+        argumentTexts.insert (argumentTexts.end(), arguments.begin(), arguments.end());
+        const auto environmentTexts = user.environment (extraEnvironment);
+
+        std::vector<char*> argv, envp;
+
+        for (auto& text : argumentTexts)
+            argv.push_back (const_cast<char*> (text.c_str()));
+
+        for (auto& text : environmentTexts)
+            envp.push_back (const_cast<char*> (text.c_str()));
+
+        argv.push_back (nullptr);
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        if (posix_spawn (&childPid, executable.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            childPid = -1;
+
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ScannerProcess::~ScannerProcess()
+    {
+        if (isRunning())
+            kill();
+
+        std::error_code ignored;
+        fs::remove_all (outputFolder, ignored);
+    }
+
+    bool ScannerProcess::reap (bool block)
+    {
+        if (childPid <= 0 || exitCode.has_value())
+            return true;
+
+        int status = 0;
+        const auto result = waitpid (childPid, &status, block ? 0 : WNOHANG);
+
+        if (result == childPid)
+        {
+            exitCode = decodeStatus (status);
+            return true;
+        }
+
+        return result < 0;
+    }
+
+    bool ScannerProcess::isRunning()
+    {
+        return childPid > 0 && ! reap (false);
+    }
+
+    std::optional<int> ScannerProcess::waitForExit (std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+        while (isRunning())
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return exitCode;
+    }
+
+    void ScannerProcess::kill()
+    {
+        if (childPid > 0 && ! exitCode.has_value())
+        {
+            ::kill (childPid, SIGKILL);
+            reap (true);
+        }
+    }
+
+    std::string ScannerProcess::standardOutput() const { return readFile (outputFile); }
+    std::string ScannerProcess::standardError() const  { return readFile (errorFile); }
+
+    //==============================================================================
+    ProcessResult runScanner (const IsolatedUser& user, const std::vector<std::string>& arguments,
+                              std::chrono::milliseconds timeout,
+                              const std::map<std::string, std::string>& extraEnvironment)
+    {
+        ProcessResult result;
+        ScannerProcess process (user, arguments, extraEnvironment);
+
+        if (const auto code = process.waitForExit (timeout))
+        {
+            result.exitCode = *code;
+        }
+        else
+        {
+            result.timedOut = true;
+            process.kill();
+        }
+
+        result.standardOutput = process.standardOutput();
+        result.standardError = process.standardError();
+        result.files = user.filesWritten();
+        return result;
+    }
+
+    std::string readFile (const fs::path& file)
+    {
+        std::ifstream stream (file, std::ios::binary);
+        std::ostringstream content;
+        content << stream.rdbuf();
+        return content.str();
+    }
+
+    void writeFile (const fs::path& file, const std::string& content)
+    {
+        fs::create_directories (file.parent_path());
+        std::ofstream stream (file, std::ios::binary | std::ios::trunc);
+        stream << content;
+    }
+}

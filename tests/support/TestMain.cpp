@@ -1,0 +1,54 @@
+// The main of every test program. Before anything runs, HOME and the XDG folders point into a temporary
+// folder of the run, so no test can touch the user's own files; the framework's message manager exists
+// for the whole run, so tests may build components, timers and threads of the framework.
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+    std::filesystem::path isolateUserFolders()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quelvora-unit-XXXXXX").string();
+
+        if (mkdtemp (pattern.data()) == nullptr)
+            std::abort();
+
+        const std::filesystem::path root (pattern);
+
+        const std::pair<const char*, const char*> folders[] = {
+            { "HOME", "home" }, { "XDG_CONFIG_HOME", "xdg-config" }, { "XDG_DATA_HOME", "xdg-data" }, { "XDG_CACHE_HOME", "xdg-cache" }
+        };
+
+        for (const auto& [variable, name] : folders)
+        {
+            std::filesystem::create_directories (root / name);
+            setenv (variable, (root / name).c_str(), 1);
+        }
+
+        for (const auto* variable : { "XDG_DOCUMENTS_DIR", "QUELVORA_LANGUAGE_SETTINGS_FILE", "CLAP_PATH", "LV2_PATH" })
+            unsetenv (variable);
+
+        return root;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const auto userRoot = isolateUserFolders();
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        result = RUN_ALL_TESTS();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (userRoot, ignored);
+    return result;
+}

@@ -1,28 +1,101 @@
-/** The owner of the plug-in catalogue and of everything that fills it: the formats, the known-plug-in
-    list, the database store and the scan records.
+/** The owner of the plug-in catalogue and of everything that fills it: the format manager with the
+    VST3, CLAP and LV2 formats, the framework's known-plug-in list with the isolated custom scanner, the
+    database store, and the scan records that say what happened to each plug-in file in the last scan.
+
+    The application makes one scanner in interactive mode; constructing it loads the plug-in database,
+    destroying it commits the database one last time.
 */
 #pragma once
 
 #include "app/QuelvoraUserDataPaths.h"
+#include "scanning/QuelvoraPluginDatabaseStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
 
 class QuelvoraPluginScanner
 {
 public:
     //==============================================================================
-    /** Builds the scanner on a folder set that must outlive it. */
+    /** The outcome of a scanned path. The values are stored and shown, so they are fixed. */
+    enum class ScanStatus : std::int32_t
+    {
+        scanned = 0,
+        valid = 1,
+        failed = 2,
+        crashed = 3,
+        timedOut = 4,
+        duplicate = 5,
+        notLoadable = 6,
+        cancelled = 7,
+        rejected = 8
+    };
+
+    /** What happened to one path in the last scan; the latest outcome of a path replaces the earlier. */
+    struct ScanRecord
+    {
+        juce::String path;        ///< the file or identifier exactly as scanned
+        juce::String displayName; ///< the file name without extension, or "<plug-in>"
+        ScanStatus status = ScanStatus::scanned;
+        juce::String detail;      ///< one redacted line of at most 240 characters
+        juce::int64 durationMs = 0;
+    };
+
+    class IsolatedScanner;
+
+    //==============================================================================
+    /** Builds the scanner on a folder set that must outlive it, and loads the database. */
     explicit QuelvoraPluginScanner (const QuelvoraUserDataPaths& folderSet);
+
+    /** Commits the catalogue one last time. */
+    ~QuelvoraPluginScanner();
+
+    /** Adds or replaces the record of a path; the detail is cleaned to one redacted line. */
+    void recordScanResult (const juce::String& path, ScanStatus status, const juce::String& detail, juce::int64 durationMs);
+
+    /** Commits the catalogue; a failure is logged and leaves the previous database in place. */
+    void saveDatabase();
+
+    /** The text shown for a status; "UNKNOWN" for any value outside the enumeration. */
+    static juce::String statusToString (ScanStatus status);
+
+    /** The plain-text summary of the last scan, without any folder path. */
+    juce::String createRedactedScanReport() const;
+
+    /** Whether the named format ("VST3", "CLAP" or "LV2", exactly) can host this file or identifier. */
+    static bool isHostablePath (const juce::String& formatName, const juce::String& fileOrIdentifier);
+
+    /** Whether a path looks like a VST3 bundle holding many plug-ins (a shell, suite or collection). */
+    static bool isLikelyMultiPluginVST3ContainerPath (const juce::String& path);
+
+    /** The scan worker role: true when "--plugin-scan-worker" is one of the options, with the process's
+        return value set. */
+    static bool runIsolatedWorker (const juce::String& commandLine);
 
     /** Worker exit codes. */
     static constexpr int workerFoundPlugins = 0;
     static constexpr int workerMissingArguments = 42;
     static constexpr int workerNothingFound = 43;
 
-    /** The scan worker role: true when "--plugin-scan-worker" is one of the options, with the process's
-        return value set. */
-    static bool runIsolatedWorker (const juce::String& commandLine);
+    /** The longest detail a record keeps. */
+    static constexpr int maximumDetailLength = 240;
 
     //==============================================================================
     const QuelvoraUserDataPaths& paths;
+    QuelvoraPluginDatabaseStore store;
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPlugins;
+
+    /** Guards records; the scan thread writes them, the window and the report read them. */
+    juce::CriticalSection recordsLock;
+    juce::Array<ScanRecord> records;
+
+    /** Set by the window's Cancel on the message thread, polled by the isolated scanner. */
+    std::atomic<bool> cancelRequested { false };
+
+    /** Wall-clock milliseconds when the last scan started; 0 before the first. */
+    std::atomic<juce::int64> scanStartMs { 0 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScanner)

@@ -1,0 +1,118 @@
+// The two path tests that decide much of how a plug-in file is treated: whether its format can host it
+// at all, and whether it looks like a VST3 bundle holding many plug-ins.
+#include "scanning/QuelvoraPluginScanner.h"
+
+namespace
+{
+    /** A file value for a path text, relative texts taken from the working folder. */
+    juce::File fileForPath (const juce::String& path)
+    {
+        if (path.isEmpty())
+            return {};
+
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    /** Folders of other hosts and other formats, in which a ".vst3" file is not ours to host. */
+    constexpr const char* excludedVst3Folders[] = {
+        "\\avid\\audio\\plug-ins\\", "\\common files\\avid\\", "\\digidesign\\", "\\pro tools\\",
+        "\\audio units\\", "\\components\\", "\\clap\\", "\\lv2\\"
+    };
+
+    constexpr const char* containerKeywords[] = {
+        "shell", "container", "bundle", "suite", "collection", "all-in-one", "all in one", "multi-plugin", "multipack"
+    };
+
+    bool isHostableVst3 (const juce::String& path)
+    {
+        const auto file = fileForPath (path);
+
+        if (file.getFileExtension().toLowerCase() != ".vst3" || ! file.exists())
+            return false;
+
+        const auto folderText = path.replaceCharacter ('/', '\\').toLowerCase();
+
+        for (const auto* pattern : excludedVst3Folders)
+            if (folderText.contains (pattern))
+                return false;
+
+        return true;
+    }
+
+    bool isHostableLv2 (const juce::String& identifier)
+    {
+        return identifier.containsChar (':')
+            && ! identifier.startsWithChar ('/')
+            && ! identifier.startsWithChar ('~')
+            && ! identifier.containsAnyOf (" \t\r\n");
+    }
+
+    /** The number of distinct audio classes that a bundle's module information lists, or -1 when the
+        bundle has no readable module information. */
+    int audioClassCount (const juce::File& bundle)
+    {
+        const auto moduleInfo = bundle.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("moduleinfo.json");
+
+        if (! moduleInfo.existsAsFile())
+            return -1;
+
+        const auto parsed = juce::JSON::parse (moduleInfo);
+
+        if (parsed.isVoid() || ! parsed["Classes"].isArray())
+            return -1;
+
+        juce::StringArray names;
+        int unnamed = 0;
+
+        for (const auto& element : *parsed["Classes"].getArray())
+        {
+            if (! element.isObject() || ! element["Category"].toString().equalsIgnoreCase ("Audio Module Class"))
+                continue;
+
+            const auto name = element["Name"].toString().trim();
+
+            if (name.isEmpty())
+                ++unnamed;
+            else
+                names.addIfNotAlreadyThere (name, true);
+        }
+
+        return names.size() + unnamed;
+    }
+}
+
+bool QuelvoraPluginScanner::isHostablePath (const juce::String& formatName, const juce::String& fileOrIdentifier)
+{
+    if (formatName == "VST3")
+        return isHostableVst3 (fileOrIdentifier);
+
+    if (formatName == "LV2")
+        return isHostableLv2 (fileOrIdentifier);
+
+    if (formatName == "CLAP")
+    {
+        const auto file = fileForPath (fileOrIdentifier);
+        return file.hasFileExtension (".clap") && file.existsAsFile();
+    }
+
+    return false;
+}
+
+bool QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (const juce::String& path)
+{
+    const auto file = fileForPath (path);
+
+    if (file.getFileExtension().toLowerCase() != ".vst3")
+        return false;
+
+    if (file.isDirectory() && audioClassCount (file) > 1)
+        return true;
+
+    const auto name = file.getFileNameWithoutExtension().toLowerCase();
+
+    for (const auto* keyword : containerKeywords)
+        if (name.contains (keyword))
+            return true;
+
+    return false;
+}

@@ -38,6 +38,8 @@ packages=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    lv2-examples
+    lilv-utils
     xvfb
     xauth
     xdotool

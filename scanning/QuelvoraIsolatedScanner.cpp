@@ -1,22 +1,294 @@
 // Both sides of the isolated scan: the parent's custom scanner of the known-plug-in list, and the
 // worker role that loads one plug-in in a process of its own.
-#include "scanning/QuelvoraPluginScanner.h"
+#include "scanning/QuelvoraIsolatedScanner.h"
 
-#include "app/CommandLineOptions.h"
+#include "scanning/QuelvoraWorkerProcess.h"
 
+#include <optional>
+
+namespace
+{
+    using ScanStatus = QuelvoraPluginScanner::ScanStatus;
+
+    constexpr auto workerOption = "--plugin-scan-worker";
+    constexpr auto resultRootTag = "QUELVORA_PLUGIN_SCAN";
+
+    /** The framework's LV2 host reads only the folders it is given, never the environment; the worker
+        takes the extra LV2 folders from this variable, whose folders are separated by colons. */
+    constexpr auto lv2PathVariable = "LV2_PATH";
+
+    /** The folder list the LV2 pass searches besides the format's defaults: the user's custom scan
+        folders, one per line, blanks trimmed and empty lines skipped. */
+    constexpr auto customFoldersFileName = "custom_folders.txt";
+
+    /** Monotonic milliseconds: the watchdog and the durations must not jump with the wall clock. */
+    juce::int64 nowMs()
+    {
+        return (juce::int64) juce::Time::getMillisecondCounterHiRes();
+    }
+
+    //==============================================================================
+    /** The value of a long option in an exact argument array: the text after the first "=" of the
+        first argument made of the option and "="; an empty value when the argument is the bare option;
+        nothing when no argument names the option. */
+    std::optional<juce::String> optionValue (const juce::StringArray& arguments, const juce::String& option)
+    {
+        for (const auto& argument : arguments)
+        {
+            if (argument == option)
+                return juce::String();
+
+            if (argument.startsWith (option + "="))
+                return argument.fromFirstOccurrenceOf ("=", false, false);
+        }
+
+        return std::nullopt;
+    }
+
+    /** A fresh format object for the worker, chosen by its exact name; none for an unknown name. */
+    std::unique_ptr<juce::AudioPluginFormat> createWorkerFormat (const juce::String& formatName)
+    {
+        if (formatName == "VST3")
+            return std::make_unique<juce::VST3PluginFormat>();
+
+        if (formatName == "LV2")
+        {
+            auto format = std::make_unique<juce::LV2PluginFormat>();
+            const auto extraFolders = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
+
+            if (extraFolders.isNotEmpty())
+            {
+                juce::FileSearchPath searchPath;
+
+                for (const auto& folder : juce::StringArray::fromTokens (extraFolders, ":", {}))
+                    if (folder.isNotEmpty())
+                        searchPath.add (juce::File (folder));
+
+                format->searchPathsForPlugins (searchPath, false, false);
+            }
+
+            return format;
+        }
+
+        // CLAP plug-ins are examined through the system's CLAP format, which joins the build with the
+        // CLAP host; until then a CLAP request finds nothing.
+        return {};
+    }
+}
+
+//==============================================================================
+QuelvoraPluginScanner::IsolatedScanner::IsolatedScanner (QuelvoraPluginScanner& ownerToUse)
+    : IsolatedScanner (ownerToUse, WorkerSettings())
+{
+}
+
+QuelvoraPluginScanner::IsolatedScanner::IsolatedScanner (QuelvoraPluginScanner& ownerToUse, WorkerSettings settingsToUse)
+    : owner (&ownerToUse), settings (std::move (settingsToUse))
+{
+}
+
+juce::File QuelvoraPluginScanner::IsolatedScanner::runningExecutable()
+{
+    return juce::File ("/proc/self/exe").getLinkedTarget();
+}
+
+juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment (const juce::String& formatName) const
+{
+    juce::StringPairArray changes;
+
+    if (formatName != "LV2")
+        return changes;
+
+    // The parent's LV2 host lists plug-ins from the custom folders too; the worker must be able to
+    // load those, so it is told the same folders.
+    juce::StringArray folders;
+    const auto customFolders = owner->paths.pluginDatabase.getChildFile (customFoldersFileName);
+
+    if (customFolders.existsAsFile())
+    {
+        juce::StringArray lines;
+        lines.addLines (customFolders.loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.trim().isNotEmpty())
+                folders.addIfNotAlreadyThere (line.trim());
+    }
+
+    const auto inherited = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
+
+    if (inherited.isNotEmpty())
+        folders.add (inherited);
+
+    if (! folders.isEmpty())
+        changes.set (lv2PathVariable, folders.joinIntoString (":"));
+
+    return changes;
+}
+
+bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
+                                                                 juce::OwnedArray<juce::PluginDescription>& results,
+                                                                 const juce::String& fileOrIdentifier)
+{
+    const auto start = nowMs();
+    const auto formatName = format.getName();
+
+    const auto record = [&] (ScanStatus status, const juce::String& detail, juce::int64 durationMs)
+    {
+        owner->recordScanResult (fileOrIdentifier, status, detail, durationMs);
+    };
+
+    if (! isHostablePath (formatName, fileOrIdentifier))
+    {
+        record (ScanStatus::rejected, "Not a hostable " + formatName + " plug-in", 0);
+        return true;
+    }
+
+    const auto resultFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("quelvora-plugin-scan-" + juce::Uuid().toString() + ".xml");
+    resultFile.deleteFile();
+
+    QuelvoraWorkerProcess worker;
+    const juce::StringArray arguments { settings.executable.getFullPathName(),
+                                        workerOption,
+                                        "--plugin=" + fileOrIdentifier,
+                                        "--format=" + formatName,
+                                        "--output=" + resultFile.getFullPathName() };
+
+    if (! settings.executable.existsAsFile() || ! worker.start (arguments, workerEnvironment (formatName)))
+    {
+        // The scanner could not run its own worker: nothing is known about the plug-in, so it is not
+        // quarantined for it.
+        record (ScanStatus::failed, "Could not start isolated scan worker", 0);
+        return true;
+    }
+
+    const auto container = isLikelyMultiPluginVST3ContainerPath (fileOrIdentifier);
+    const auto timeoutMs = container ? settings.containerTimeoutMs : settings.timeoutMs;
+    const auto deadline = start + timeoutMs;
+
+    while (worker.isRunning())
+    {
+        if (owner->cancelRequested.load() || shouldExit() || juce::Thread::currentThreadShouldExit())
+        {
+            worker.kill();
+            resultFile.deleteFile();
+            record (ScanStatus::cancelled, "Cancelled safely", nowMs() - start);
+            return true;
+        }
+
+        if (nowMs() > deadline)
+        {
+            worker.kill();
+            resultFile.deleteFile();
+            record (ScanStatus::timedOut,
+                    juce::String (timeoutMs / 1000) + " second watchdog expired; retry is allowed",
+                    timeoutMs);
+            return true;
+        }
+
+        juce::Thread::sleep (pollIntervalMs);
+    }
+
+    const auto exitCode = worker.getExitCode();
+    const auto elapsed = nowMs() - start;
+
+    if (exitCode == workerFoundPlugins && resultFile.existsAsFile())
+    {
+        const auto document = juce::XmlDocument::parse (resultFile);
+        resultFile.deleteFile();
+
+        if (document == nullptr || ! document->hasTagName (resultRootTag))
+        {
+            record (ScanStatus::failed, "Worker returned malformed metadata", elapsed);
+            return container;
+        }
+
+        for (auto* element : document->getChildIterator())
+        {
+            auto description = std::make_unique<juce::PluginDescription>();
+
+            if (description->loadFromXml (*element)
+                && description->pluginFormatName == formatName
+                && description->name.isNotEmpty()
+                && isHostablePath (formatName, description->fileOrIdentifier))
+            {
+                results.add (std::move (description));
+            }
+        }
+
+        if (! results.isEmpty())
+        {
+            record (ScanStatus::valid, juce::String (results.size()) + " " + formatName + " type(s) returned", elapsed);
+            return true;
+        }
+
+        record (ScanStatus::failed, "No valid " + formatName + " metadata was returned", elapsed);
+        return container;
+    }
+
+    resultFile.deleteFile();
+
+    if (exitCode == workerNothingFound)
+    {
+        record (ScanStatus::notLoadable, "No loadable plug-in type was returned", elapsed);
+        return true;
+    }
+
+    record (ScanStatus::crashed, "Isolated worker exited abnormally", elapsed);
+    return container;
+}
+
+//==============================================================================
 bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
 {
-    const auto arguments = quelvora::commandline::argumentsOf (commandLine);
+    // The joined command line only told start-up that this may be a worker. The options come from the
+    // process's own argument array: splitting the joined text again would cut a plug-in path that
+    // holds a tab, a newline or quotes, and could make part of it pass for another option.
+    juce::ignoreUnused (commandLine);
+    const auto arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
 
-    if (! arguments.containsOption ("--plugin-scan-worker"))
+    if (! optionValue (arguments, workerOption).has_value())
         return false;
 
-    const auto plugin = arguments.getValueForOption ("--plugin");
-    const auto output = arguments.getValueForOption ("--output");
-    const auto code = (plugin.isEmpty() || output.isEmpty()) ? workerMissingArguments : workerNothingFound;
+    const auto plugin = optionValue (arguments, "--plugin").value_or (juce::String());
+    const auto output = optionValue (arguments, "--output").value_or (juce::String());
+    const auto formatName = optionValue (arguments, "--format").value_or ("VST3");
 
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->setApplicationReturnValue (code);
+    const auto setReturnValue = [] (int code)
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->setApplicationReturnValue (code);
+    };
 
+    if (plugin.isEmpty() || output.isEmpty())
+    {
+        setReturnValue (workerMissingArguments);
+        return true;
+    }
+
+    juce::XmlElement root (resultRootTag);
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    if (auto format = createWorkerFormat (formatName))
+        format->findAllTypesForFile (found, plugin);
+
+    for (const auto* description : found)
+        if (description != nullptr && description->name.isNotEmpty() && description->pluginFormatName == formatName)
+            root.addChildElement (description->createXml().release());
+
+    const juce::File outputFile (output);
+    auto code = workerNothingFound;
+
+    if (outputFile.getParentDirectory().isDirectory())
+    {
+        if (root.writeTo (outputFile) && root.getNumChildElements() > 0)
+            code = workerFoundPlugins;
+    }
+    else
+    {
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Scan worker output folder does not exist: " + output);
+    }
+
+    setReturnValue (code);
     return true;
 }

@@ -1,10 +1,13 @@
 #include "scanning/QuelvoraPluginScanner.h"
 
+#include "scanning/QuelvoraIsolatedScanner.h"
+
 //==============================================================================
 QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folderSet)
     : paths (folderSet)
 {
     store.databaseFile = paths.pluginDatabase.getChildFile ("plugin_database.xml");
+    knownPlugins.setCustomScanner (std::make_unique<IsolatedScanner> (*this));
 }
 
 QuelvoraPluginScanner::~QuelvoraPluginScanner() = default;

@@ -1,0 +1,62 @@
+/** The custom scanner of the scanner's known-plug-in list: every plug-in file is examined in a worker
+    process of this executable, under a watchdog, so that a plug-in that crashes or hangs never takes
+    the scanner down.
+
+    The worker is started with "--plugin-scan-worker", "--plugin=" and the file or identifier,
+    "--format=" and the format's name, and "--output=" and a temporary result file; it writes the
+    descriptions it finds under the root "QUELVORA_PLUGIN_SCAN" and exits with 0, 42 or 43. Every
+    ending becomes a scan record of the owner and a yes/no answer to the list, which blacklists the
+    file on "no". The worker side is QuelvoraPluginScanner::runIsolatedWorker.
+*/
+#pragma once
+
+#include "scanning/QuelvoraPluginScanner.h"
+
+class QuelvoraPluginScanner::IsolatedScanner : public juce::KnownPluginList::CustomScanner
+{
+public:
+    //==============================================================================
+    /** How long a worker may run before the watchdog kills it: an ordinary file, and a likely
+        multi-plug-in container that instantiates many plug-ins. */
+    static constexpr juce::int64 workerTimeoutMs = 45000;
+    static constexpr juce::int64 containerWorkerTimeoutMs = 600000;
+
+    /** How often the running worker is checked for its end, a cancel and the watchdog. */
+    static constexpr int pollIntervalMs = 25;
+
+    /** The worker executable and the watchdog limits. The defaults are the running executable and the
+        limits above; tests give their own here, and nothing else changes them. */
+    struct WorkerSettings
+    {
+        juce::File executable = runningExecutable();
+        juce::int64 timeoutMs = workerTimeoutMs;
+        juce::int64 containerTimeoutMs = containerWorkerTimeoutMs;
+    };
+
+    //==============================================================================
+    /** The scanner's own: the running executable under the standard limits. */
+    explicit IsolatedScanner (QuelvoraPluginScanner& ownerToUse);
+
+    IsolatedScanner (QuelvoraPluginScanner& ownerToUse, WorkerSettings settingsToUse);
+
+    /** Examines one file or identifier in a worker; false asks the list to blacklist it. Runs on the
+        scanning thread and blocks it for the worker's lifetime. */
+    bool findPluginTypesFor (juce::AudioPluginFormat& format,
+                             juce::OwnedArray<juce::PluginDescription>& results,
+                             const juce::String& fileOrIdentifier) override;
+
+    /** This process's own executable file. */
+    static juce::File runningExecutable();
+
+    //==============================================================================
+    /** The scanner whose cancel flag is polled and whose records are written. */
+    QuelvoraPluginScanner* const owner;
+
+private:
+    //==============================================================================
+    juce::StringPairArray workerEnvironment (const juce::String& formatName) const;
+
+    const WorkerSettings settings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IsolatedScanner)
+};

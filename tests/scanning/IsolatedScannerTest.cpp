@@ -1,0 +1,485 @@
+// The parent side of the isolated scan, driven through the known-plug-in list as a scan drives it:
+// every worker ending becomes a record with its status, detail and duration, and the list's blacklist
+// follows the scanner's answer.
+#include "scanning/QuelvoraIsolatedScanner.h"
+#include "tests/scanning/ScanFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace fixtures = quelvora::test::fixtures;
+
+using ScanStatus = QuelvoraPluginScanner::ScanStatus;
+using WorkerSettings = QuelvoraPluginScanner::IsolatedScanner::WorkerSettings;
+
+namespace
+{
+    /** The process ids of this process's children that still exist, zombies included. */
+    std::vector<pid_t> remainingChildren()
+    {
+        std::vector<pid_t> children;
+
+        for (const auto& entry : fs::directory_iterator ("/proc"))
+        {
+            std::ifstream stat (entry.path() / "stat");
+            std::string text;
+
+            if (! std::getline (stat, text))
+                continue;
+
+            // The fields after the command name, which is in parentheses and may hold blanks.
+            std::istringstream fields (text.substr (text.rfind (')') + 2));
+            char state = 0;
+            pid_t parent = 0;
+            fields >> state >> parent;
+
+            if (parent == getpid())
+                children.push_back (std::stoi (entry.path().filename().string()));
+        }
+
+        return children;
+    }
+
+    std::string readText (const fs::path& file)
+    {
+        std::ifstream stream (file, std::ios::binary);
+        return { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
+    }
+
+    /** The arguments the worker stand-in was started with. */
+    std::vector<std::string> workerArguments (const std::string& plugin)
+    {
+        std::vector<std::string> arguments;
+        std::istringstream stream (readText (plugin + ".arguments"));
+
+        for (std::string argument; std::getline (stream, argument, '\0');)
+            arguments.push_back (argument);
+
+        return arguments;
+    }
+
+    std::string workerOutput (const std::string& plugin)
+    {
+        for (const auto& argument : workerArguments (plugin))
+            if (argument.rfind ("--output=", 0) == 0)
+                return argument.substr (9);
+
+        return {};
+    }
+
+    std::string pluginElement (const std::string& name, const std::string& format, const std::string& file)
+    {
+        return "<PLUGIN name=\"" + name + "\" format=\"" + format + "\" category=\"Effect\" manufacturer=\"Tests\""
+               " version=\"1\" file=\"" + file + "\" uniqueId=\"1\" isInstrument=\"0\" numInputs=\"2\""
+               " numOutputs=\"2\" isShell=\"0\" hasARAExtension=\"0\" uid=\"" + std::to_string (std::hash<std::string>() (name) % 100000) + "\"/>";
+    }
+
+    std::string scanDocument (const std::string& children)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QUELVORA_PLUGIN_SCAN>" + children + "</QUELVORA_PLUGIN_SCAN>\r\n";
+    }
+
+    //==============================================================================
+    class IsolatedScannerTest : public ::testing::Test
+    {
+    protected:
+        IsolatedScannerTest()
+        {
+            std::string pattern = (fs::temp_directory_path() / "quelvora-isolated-XXXXXX").string();
+            EXPECT_NE (mkdtemp (pattern.data()), nullptr);
+            work = pattern;
+        }
+
+        ~IsolatedScannerTest() override
+        {
+            std::error_code ignored;
+            fs::remove_all (work, ignored);
+        }
+
+        void useWorker (WorkerSettings settings)
+        {
+            scanner->knownPlugins.setCustomScanner (std::make_unique<QuelvoraPluginScanner::IsolatedScanner> (*scanner, settings));
+        }
+
+        void useFakeWorker (juce::int64 timeoutMs = 60000, juce::int64 containerTimeoutMs = 60000)
+        {
+            useWorker ({ juce::File (fixtures::fakeWorker()), timeoutMs, containerTimeoutMs });
+        }
+
+        void useRealWorker()
+        {
+            useWorker ({ juce::File (QUELVORA_SCANNER_EXECUTABLE) });
+        }
+
+        /** A plug-in bundle folder for the worker stand-in, with its orders. */
+        std::string fakePlugin (const std::string& name, const std::string& orders)
+        {
+            const auto bundle = work / (name + ".vst3");
+            fs::create_directories (bundle);
+            std::ofstream (bundle.string() + ".orders", std::ios::binary) << orders;
+            return bundle.string();
+        }
+
+        /** Scans one file as the scan thread does; the answer is the list's. */
+        bool scan (const std::string& path, juce::AudioPluginFormat& format)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            return scanner->knownPlugins.scanAndAddFile (path, false, found, format);
+        }
+
+        QuelvoraPluginScanner::ScanRecord recordOf (const std::string& path) const
+        {
+            const juce::ScopedLock sl (scanner->recordsLock);
+
+            for (const auto& record : scanner->records)
+                if (record.path == juce::String (path))
+                    return record;
+
+            ADD_FAILURE() << "no record for " << path;
+            return {};
+        }
+
+        bool blacklisted (const std::string& path) const
+        {
+            return scanner->knownPlugins.getBlacklistedFiles().contains (juce::String (path));
+        }
+
+        int typesInCatalogueFor (const std::string& path) const
+        {
+            int count = 0;
+
+            for (const auto& type : scanner->knownPlugins.getTypes())
+                count += type.fileOrIdentifier == juce::String (path) ? 1 : 0;
+
+            return count;
+        }
+
+        fs::path work;
+        QuelvoraUserDataPaths folders;
+        std::unique_ptr<QuelvoraPluginScanner> scanner = std::make_unique<QuelvoraPluginScanner> (folders);
+        juce::VST3PluginFormat vst3;
+        juce::LV2PluginFormat lv2;
+    };
+
+    //==============================================================================
+    struct EndingCase
+    {
+        const char* description;
+        const char* bundleName;
+        std::string orders;     ///< "{file}" stands for the plug-in's own path
+        ScanStatus status;
+        const char* detail;
+        bool blacklisted;
+        int typesAdded;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const EndingCase& c) { return stream << c.description; }
+
+    class WorkerEndings : public IsolatedScannerTest, public ::testing::WithParamInterface<EndingCase> {};
+
+    const auto threeValid = scanDocument (pluginElement ("One", "VST3", "{file}") + pluginElement ("Two", "VST3", "{file}")
+                                          + pluginElement ("Three", "VST3", "{file}"));
+}
+
+TEST_P (WorkerEndings, BecomeRecordsAndBlacklistAnswers)
+{
+    const auto& c = GetParam();
+    useFakeWorker();
+    const auto plugin = fakePlugin (c.bundleName, "");
+    std::ofstream (plugin + ".orders", std::ios::binary) << std::regex_replace (c.orders, std::regex ("\\{file\\}"), plugin);
+
+    scan (plugin, vst3);
+
+    const auto record = recordOf (plugin);
+    EXPECT_EQ (QuelvoraPluginScanner::statusToString (record.status), QuelvoraPluginScanner::statusToString (c.status));
+    EXPECT_EQ (record.detail, juce::String (c.detail));
+    EXPECT_GE (record.durationMs, 0);
+    EXPECT_EQ (blacklisted (plugin), c.blacklisted);
+    EXPECT_EQ (typesInCatalogueFor (plugin), c.typesAdded);
+
+    const auto output = workerOutput (plugin);
+    EXPECT_FALSE (output.empty());
+    EXPECT_FALSE (fs::exists (output)) << "the result file is removed";
+    EXPECT_TRUE (remainingChildren().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (FakeWorker, WorkerEndings, ::testing::Values (
+    EndingCase { "three valid descriptions", "Plain", "exit 0\n" + threeValid,
+                 ScanStatus::valid, "3 VST3 type(s) returned", false, 3 },
+    EndingCase { "descriptions of another format", "Plain",
+                 "exit 0\n" + scanDocument (pluginElement ("Amp", "LV2", "urn:quelvora:amp")),
+                 ScanStatus::failed, "No valid VST3 metadata was returned", true, 0 },
+    EndingCase { "a nameless and an unhostable description", "Plain",
+                 "exit 0\n" + scanDocument (pluginElement ("", "VST3", "{file}") + pluginElement ("Gone", "VST3", "/nowhere/gone.vst3")),
+                 ScanStatus::failed, "No valid VST3 metadata was returned", true, 0 },
+    EndingCase { "a root of another name", "Plain", "exit 0\n<?xml version=\"1.0\"?><PLUGINS/>",
+                 ScanStatus::failed, "Worker returned malformed metadata", true, 0 },
+    EndingCase { "a truncated result", "Plain", "exit 0\n<?xml version=\"1.0\"?><QUELVORA_PLUGIN_SCAN><PLUGIN name=",
+                 ScanStatus::failed, "Worker returned malformed metadata", true, 0 },
+    EndingCase { "nothing loadable", "Plain", "exit 43\n" + scanDocument (""),
+                 ScanStatus::notLoadable, "No loadable plug-in type was returned", false, 0 },
+    EndingCase { "exit code 1", "Plain", "exit 1\n",
+                 ScanStatus::crashed, "Isolated worker exited abnormally", true, 0 },
+    EndingCase { "killed by a signal after writing", "Plain", "kill\n" + threeValid,
+                 ScanStatus::crashed, "Isolated worker exited abnormally", true, 0 },
+    EndingCase { "exit code 0 without a result", "Plain", "exit 0\n",
+                 ScanStatus::crashed, "Isolated worker exited abnormally", true, 0 },
+    EndingCase { "another exit code with a valid result", "Plain", "exit 7\n" + threeValid,
+                 ScanStatus::crashed, "Isolated worker exited abnormally", true, 0 },
+    EndingCase { "a container that crashes", "DrumShell", "exit 1\n",
+                 ScanStatus::crashed, "Isolated worker exited abnormally", false, 0 },
+    EndingCase { "a container with a malformed result", "DrumShell", "exit 0\n<?xml version=\"1.0\"?><PLUGINS/>",
+                 ScanStatus::failed, "Worker returned malformed metadata", false, 0 },
+    EndingCase { "a container without valid descriptions", "DrumShell",
+                 "exit 0\n" + scanDocument (pluginElement ("Amp", "LV2", "urn:quelvora:amp")),
+                 ScanStatus::failed, "No valid VST3 metadata was returned", false, 0 }));
+
+TEST_F (IsolatedScannerTest, WorkerGetsTheFiveArgumentsInOrder)
+{
+    useFakeWorker();
+    const auto plugin = fakePlugin ("Plain", "exit 43\n");
+
+    scan (plugin, vst3);
+
+    const auto arguments = workerArguments (plugin);
+    ASSERT_EQ (arguments.size(), 5u);
+    EXPECT_EQ (arguments[0], fixtures::fakeWorker());
+    EXPECT_EQ (arguments[1], "--plugin-scan-worker");
+    EXPECT_EQ (arguments[2], "--plugin=" + plugin);
+    EXPECT_EQ (arguments[3], "--format=VST3");
+
+    const auto tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toStdString();
+    EXPECT_TRUE (std::regex_match (arguments[4], std::regex ("--output=" + tempFolder + "/quelvora-plugin-scan-[0-9a-f]{32}\\.xml")))
+        << arguments[4];
+}
+
+TEST_F (IsolatedScannerTest, PathsThatCannotBeHostedAreRejectedWithoutAWorker)
+{
+    // No worker could start here: a rejected path never tries.
+    useWorker ({ juce::File (work.string()).getChildFile ("no-such-worker") });
+    const auto inClapFolder = (work / "clap" / "Effect.vst3").string();
+    fs::create_directories (inClapFolder);
+
+    struct Case { std::string path; juce::AudioPluginFormat& format; const char* detail; };
+
+    for (const auto& c : std::vector<Case> { { inClapFolder, vst3, "Not a hostable VST3 plug-in" },
+                                             { "/usr/lib/lv2/eg-amp.lv2", lv2, "Not a hostable LV2 plug-in" } })
+    {
+        EXPECT_FALSE (scan (c.path, c.format));
+
+        const auto record = recordOf (c.path);
+        EXPECT_EQ (record.status, ScanStatus::rejected) << c.path;
+        EXPECT_EQ (record.detail, juce::String (c.detail));
+        EXPECT_EQ (record.durationMs, 0);
+        EXPECT_FALSE (blacklisted (c.path)) << c.path;
+    }
+}
+
+TEST_F (IsolatedScannerTest, WorkerThatCannotStartFailsWithoutBlacklisting)
+{
+    useWorker ({ juce::File (work.string()).getChildFile ("no-such-worker") });
+    const auto plugin = fakePlugin ("Plain", "exit 0\n");
+
+    EXPECT_FALSE (scan (plugin, vst3));
+
+    const auto record = recordOf (plugin);
+    EXPECT_EQ (record.status, ScanStatus::failed);
+    EXPECT_EQ (record.detail, "Could not start isolated scan worker");
+    EXPECT_EQ (record.durationMs, 0);
+    EXPECT_FALSE (blacklisted (plugin)) << "the scanner's own failure does not quarantine the plug-in";
+}
+
+//==============================================================================
+TEST_F (IsolatedScannerTest, CancelKillsAndReapsTheWorkerAtOnce)
+{
+    struct Case { const char* description; bool byFlag; };
+
+    for (const auto& c : { Case { "cancel flag", true }, Case { "scan thread asked to stop", false } })
+    {
+        useFakeWorker();
+        const auto plugin = fakePlugin (std::string ("Hanging ") + c.description, "hang\n" + scanDocument (""));
+
+        std::atomic<juce::int64> returnedAtMs { 0 };
+
+        struct ScanThread : juce::Thread
+        {
+            explicit ScanThread (std::function<void()> f) : Thread ("PluginScanThread"), work (std::move (f)) {}
+            void run() override { work(); }
+            std::function<void()> work;
+        } thread ([&]
+        {
+            scan (plugin, vst3);
+            returnedAtMs = juce::Time::currentTimeMillis();
+        });
+
+        scanner->cancelRequested = false;
+        thread.startThread();
+
+        // Wait for the worker to be running before cancelling.
+        for (int i = 0; i < 400 && ! fs::exists (plugin + ".pid"); ++i)
+            juce::Thread::sleep (5);
+
+        juce::Thread::sleep (100);
+        const auto cancelledAtMs = juce::Time::currentTimeMillis();
+
+        if (c.byFlag)
+            scanner->cancelRequested = true;
+        else
+            thread.signalThreadShouldExit();
+
+        ASSERT_TRUE (thread.waitForThreadToExit (10000)) << c.description;
+
+        const auto reactionMs = returnedAtMs.load() - cancelledAtMs;
+        std::cout << c.description << ": returned " << reactionMs << " ms after the cancel" << std::endl;
+        EXPECT_LT (reactionMs, 1000) << "the cancel is noticed within a polling period, not at the watchdog";
+
+        const auto record = recordOf (plugin);
+        EXPECT_EQ (record.status, ScanStatus::cancelled) << c.description;
+        EXPECT_EQ (record.detail, "Cancelled safely");
+        EXPECT_FALSE (blacklisted (plugin));
+        EXPECT_FALSE (fs::exists (workerOutput (plugin))) << "the result file is removed";
+        EXPECT_TRUE (remainingChildren().empty()) << "the killed worker is reaped";
+    }
+}
+
+TEST_F (IsolatedScannerTest, ShortenedWatchdogKillsAndReapsAHangingWorker)
+{
+    struct Case { const char* bundleName; const char* detail; juce::int64 durationMs; };
+
+    useFakeWorker (1200, 2200);
+
+    for (const auto& c : { Case { "Hanging", "1 second watchdog expired; retry is allowed", 1200 },
+                           Case { "HangingSuite", "2 second watchdog expired; retry is allowed", 2200 } })
+    {
+        const auto plugin = fakePlugin (c.bundleName, "hang\n" + scanDocument (""));
+
+        EXPECT_FALSE (scan (plugin, vst3));
+
+        const auto record = recordOf (plugin);
+        EXPECT_EQ (record.status, ScanStatus::timedOut) << c.bundleName;
+        EXPECT_EQ (record.detail, juce::String (c.detail));
+        EXPECT_EQ (record.durationMs, c.durationMs);
+        EXPECT_FALSE (blacklisted (plugin));
+        EXPECT_FALSE (fs::exists (workerOutput (plugin)));
+        EXPECT_TRUE (remainingChildren().empty());
+    }
+}
+
+//==============================================================================
+namespace
+{
+    struct FixtureCase
+    {
+        const char* description;
+        std::string plugin;
+        bool lv2;
+        ScanStatus status;
+        const char* detail;
+        bool blacklisted;
+        int typesAdded;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const FixtureCase& c) { return stream << c.description; }
+
+    class FixturePlugins : public IsolatedScannerTest, public ::testing::WithParamInterface<FixtureCase> {};
+}
+
+TEST_P (FixturePlugins, ScanInTheRealWorker)
+{
+    const auto& c = GetParam();
+    useRealWorker();
+
+    scan (c.plugin, c.lv2 ? static_cast<juce::AudioPluginFormat&> (lv2) : vst3);
+
+    const auto record = recordOf (c.plugin);
+    EXPECT_EQ (QuelvoraPluginScanner::statusToString (record.status), QuelvoraPluginScanner::statusToString (c.status));
+    EXPECT_EQ (record.detail, juce::String (c.detail));
+    EXPECT_EQ (blacklisted (c.plugin), c.blacklisted);
+    EXPECT_EQ (typesInCatalogueFor (c.plugin), c.typesAdded);
+    EXPECT_TRUE (remainingChildren().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, FixturePlugins, ::testing::Values (
+    FixtureCase { "instrument", fixtures::vst3 ("QuelvoraTestInstrument"), false,
+                  ScanStatus::valid, "1 VST3 type(s) returned", false, 1 },
+    FixtureCase { "effect", fixtures::vst3 ("QuelvoraTestEffect"), false,
+                  ScanStatus::valid, "1 VST3 type(s) returned", false, 1 },
+    FixtureCase { "example LV2 amplifier", fixtures::exampleAmpIdentifier, true,
+                  ScanStatus::valid, "1 LV2 type(s) returned", false, 1 },
+    FixtureCase { "library without factory", fixtures::vst3 ("QuelvoraNoFactoryPlugin"), false,
+                  ScanStatus::notLoadable, "No loadable plug-in type was returned", false, 0 },
+    FixtureCase { "library that aborts on load", fixtures::vst3 ("QuelvoraAbortingPlugin"), false,
+                  ScanStatus::crashed, "Isolated worker exited abnormally", true, 0 },
+    FixtureCase { "aborting container of two module classes", fixtures::vst3 ("QuelvoraTwoModuleClasses"), false,
+                  ScanStatus::crashed, "Isolated worker exited abnormally", false, 0 }));
+
+TEST_F (IsolatedScannerTest, ScannedInstrumentKeepsItsDescription)
+{
+    useRealWorker();
+    const auto plugin = fixtures::vst3 ("QuelvoraTestInstrument");
+
+    ASSERT_TRUE (scan (plugin, vst3));
+
+    const auto types = scanner->knownPlugins.getTypes();
+    ASSERT_EQ (types.size(), 1);
+    EXPECT_EQ (types[0].name, "QuelvoraTestInstrument");
+    EXPECT_EQ (types[0].pluginFormatName, "VST3");
+    EXPECT_EQ (types[0].manufacturerName, "Quelvora Tests");
+    EXPECT_TRUE (types[0].isInstrument);
+    EXPECT_EQ (types[0].numOutputChannels, 2);
+}
+
+TEST_F (IsolatedScannerTest, LV2PluginsOfCustomFoldersLoadInTheWorker)
+{
+    useRealWorker();
+    const std::string identifier = fixtures::customLv2Identifier;
+
+    // Before the folder is one of the user's custom folders, the worker cannot find the plug-in.
+    EXPECT_FALSE (scan (identifier, lv2));
+    EXPECT_EQ (recordOf (identifier).status, ScanStatus::notLoadable);
+
+    folders.pluginDatabase.getChildFile ("custom_folders.txt")
+        .replaceWithText ("  \r\n" + juce::String (fixtures::customLv2Folder()) + "\r\n/no/such/folder");
+
+    EXPECT_TRUE (scan (identifier, lv2));
+    EXPECT_EQ (recordOf (identifier).status, ScanStatus::valid);
+    EXPECT_EQ (recordOf (identifier).detail, "1 LV2 type(s) returned");
+}
+
+TEST_F (IsolatedScannerTest, PathWithTabsAndOptionTextReachesTheWorkerWhole)
+{
+    useRealWorker();
+    const auto victim = work / "victim.xml";
+    const auto plugin = work.string() + "/evil\t--output=" + victim.string() + "\t\"x\"\n/Effect.vst3";
+    fs::create_directories (plugin);
+
+    scan (plugin, vst3);
+
+    EXPECT_EQ (recordOf (plugin).status, ScanStatus::notLoadable) << "one folder without a library, nothing found";
+    EXPECT_FALSE (fs::exists (victim));
+
+    for (const auto& entry : fs::recursive_directory_iterator (work))
+        EXPECT_FALSE (entry.is_regular_file()) << "written along the path: " << entry.path();
+}
+
+//==============================================================================
+// The one test that waits for the real watchdog: a plug-in that hangs while it loads.
+TEST_F (IsolatedScannerTest, HangingPluginRunsIntoTheRealWatchdog)
+{
+    useRealWorker();
+    const auto plugin = fixtures::vst3 ("QuelvoraHangingPlugin");
+
+    EXPECT_FALSE (scan (plugin, vst3));
+
+    const auto record = recordOf (plugin);
+    EXPECT_EQ (record.status, ScanStatus::timedOut);
+    EXPECT_EQ (record.detail, "45 second watchdog expired; retry is allowed");
+    EXPECT_EQ (record.durationMs, 45000);
+    EXPECT_FALSE (blacklisted (plugin));
+    EXPECT_TRUE (remainingChildren().empty());
+}

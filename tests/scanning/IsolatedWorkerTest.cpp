@@ -1,0 +1,169 @@
+// Black-box tests of the scan worker role: the real executable, started with exact arguments.
+#include "tests/scanning/ScanFixtures.h"
+#include "tests/support/ScannerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace quelvora::test;
+namespace fs = std::filesystem;
+
+namespace
+{
+    constexpr int foundPlugins = 0, missingArguments = 42, nothingFound = 43;
+
+    int countOf (const std::string& text, const std::string& part)
+    {
+        int count = 0;
+
+        for (auto at = text.find (part); at != std::string::npos; at = text.find (part, at + 1))
+            ++count;
+
+        return count;
+    }
+
+    std::string attribute (const std::string& xml, const std::string& name)
+    {
+        std::smatch match;
+        return std::regex_search (xml, match, std::regex (" " + name + "=\"([^\"]*)\"")) ? match[1].str() : std::string();
+    }
+}
+
+TEST (ScanWorker, WithoutPluginOrOutputEndsWith42AndWritesNothing)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>> {
+             { "--plugin-scan-worker", "--plugin=", "--output=OUT" },
+             { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraTestEffect"), "--output=" },
+             { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraTestEffect") } })
+    {
+        IsolatedUser user;
+        const auto output = user.root() / "out.xml";
+        auto withOutput = arguments;
+
+        for (auto& argument : withOutput)
+            if (argument == "--output=OUT")
+                argument = "--output=" + output.string();
+
+        const auto result = runScanner (user, withOutput);
+
+        EXPECT_EQ (result.exitCode, missingArguments) << withOutput[1];
+        EXPECT_TRUE (result.files.empty()) << withOutput[1];
+    }
+}
+
+TEST (ScanWorker, UnknownFormatWritesAnEmptyResultAndEndsWith43)
+{
+    IsolatedUser user;
+    const auto output = user.root() / "out.xml";
+
+    const auto result = runScanner (user, { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraTestEffect"),
+                                            "--format=AU", "--output=" + output.string() });
+
+    EXPECT_EQ (result.exitCode, nothingFound);
+    const auto text = readFile (output);
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u) << text;
+    EXPECT_NE (text.find ("<QUELVORA_PLUGIN_SCAN/>"), std::string::npos) << text;
+    EXPECT_EQ (text.find ('\n'), text.find ('\r') + 1) << "lines end in CR LF";
+}
+
+TEST (ScanWorker, OutputInAMissingFolderEndsWith43WithoutWriting)
+{
+    IsolatedUser user;
+
+    const auto result = runScanner (user, { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraTestEffect"),
+                                            "--output=" + (user.root() / "missing" / "out.xml").string() });
+
+    EXPECT_EQ (result.exitCode, nothingFound);
+    EXPECT_FALSE (fs::exists (user.root() / "missing"));
+    EXPECT_TRUE (result.files.empty());
+}
+
+namespace
+{
+    struct FoundCase
+    {
+        const char* description;
+        std::string plugin;
+        std::vector<std::string> formatArguments;
+        std::string expectedFormat, expectedName, expectedInstrument;
+        std::map<std::string, std::string> environment;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const FoundCase& c) { return stream << c.description; }
+
+    class ScanWorkerFinds : public ::testing::TestWithParam<FoundCase> {};
+}
+
+TEST_P (ScanWorkerFinds, OneDescriptionOfTheRequestedFormat)
+{
+    IsolatedUser user;
+    const auto& c = GetParam();
+    const auto output = user.root() / "out.xml";
+
+    auto arguments = std::vector<std::string> { "--plugin-scan-worker", "--plugin=" + c.plugin };
+    arguments.insert (arguments.end(), c.formatArguments.begin(), c.formatArguments.end());
+    arguments.push_back ("--output=" + output.string());
+
+    const auto result = runScanner (user, arguments, std::chrono::seconds (30), c.environment);
+    const auto text = readFile (output);
+
+    EXPECT_EQ (result.exitCode, foundPlugins) << text;
+    EXPECT_NE (text.find ("<QUELVORA_PLUGIN_SCAN>"), std::string::npos) << text;
+    EXPECT_EQ (countOf (text, "<PLUGIN "), 1) << text;
+    EXPECT_EQ (attribute (text, "format"), c.expectedFormat);
+    EXPECT_EQ (attribute (text, "name"), c.expectedName);
+    EXPECT_EQ (attribute (text, "file"), c.plugin);
+    EXPECT_EQ (attribute (text, "isInstrument"), c.expectedInstrument);
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, ScanWorkerFinds, ::testing::Values (
+    FoundCase { "VST3 instrument, format named", fixtures::vst3 ("QuelvoraTestInstrument"), { "--format=VST3" },
+                "VST3", "QuelvoraTestInstrument", "1", {} },
+    FoundCase { "VST3 effect, no format option scans as VST3", fixtures::vst3 ("QuelvoraTestEffect"), {},
+                "VST3", "QuelvoraTestEffect", "0", {} },
+    FoundCase { "LV2 example amplifier", fixtures::exampleAmpIdentifier, { "--format=LV2" },
+                "LV2", "Simple Amplifier", "0", {} },
+    FoundCase { "LV2 plug-in from a folder given in LV2_PATH", fixtures::customLv2Identifier, { "--format=LV2" },
+                "LV2", "Simple Amplifier", "0", { { "LV2_PATH", fixtures::customLv2Folder() } } }));
+
+TEST (ScanWorker, NothingFoundEndsWith43WithAnEmptyResult)
+{
+    struct Case { const char* description; std::vector<std::string> arguments; };
+
+    for (const auto& c : std::vector<Case> {
+             { "library without factory", { "--plugin=" + fixtures::vst3 ("QuelvoraNoFactoryPlugin") } },
+             { "LV2 identifier nobody installed", { "--plugin=urn:quelvora:test:nobody", "--format=LV2" } },
+             { "custom LV2 plug-in without its folder", { "--plugin=" + std::string (fixtures::customLv2Identifier), "--format=LV2" } },
+             { "format names are exact", { "--plugin=" + fixtures::vst3 ("QuelvoraTestEffect"), "--format=vst3" } } })
+    {
+        IsolatedUser user;
+        const auto output = user.root() / "out.xml";
+        auto arguments = c.arguments;
+        arguments.insert (arguments.begin(), "--plugin-scan-worker");
+        arguments.push_back ("--output=" + output.string());
+
+        const auto result = runScanner (user, arguments);
+
+        EXPECT_EQ (result.exitCode, nothingFound) << c.description;
+        EXPECT_NE (readFile (output).find ("<QUELVORA_PLUGIN_SCAN/>"), std::string::npos) << c.description;
+    }
+}
+
+TEST (ScanWorker, PluginPathWithBlanksAndOptionTextStaysOneArgument)
+{
+    IsolatedUser user;
+    const auto victim = user.root() / "victim.xml";
+    const auto output = user.root() / "out.xml";
+
+    // A bundle folder whose path holds a tab, a newline and quotes, with what would read as a second
+    // "--output=" option if the path were split again.
+    const auto plugin = user.root().string() + "/evil\t--output=" + victim.string() + "\t\"quoted\"\n/x.vst3";
+    fs::create_directories (plugin);
+
+    const auto result = runScanner (user, { "--plugin-scan-worker", "--plugin=" + plugin, "--output=" + output.string() });
+
+    EXPECT_EQ (result.exitCode, nothingFound);
+    EXPECT_TRUE (fs::exists (output));
+    EXPECT_FALSE (fs::exists (victim));
+}

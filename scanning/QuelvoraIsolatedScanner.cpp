@@ -186,7 +186,8 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
             return true;
         }
 
-        juce::Thread::sleep (pollIntervalMs);
+        // Wakes as soon as the worker ends, so a quick worker costs no polling delay.
+        worker.waitForEnd (pollIntervalMs);
     }
 
     const auto exitCode = worker.getExitCode();

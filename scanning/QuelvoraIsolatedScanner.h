@@ -21,7 +21,8 @@ public:
     static constexpr juce::int64 workerTimeoutMs = 45000;
     static constexpr juce::int64 containerWorkerTimeoutMs = 600000;
 
-    /** How often the running worker is checked for its end, a cancel and the watchdog. */
+    /** How often the running worker is checked for a cancel and the watchdog; its end is noticed at
+        once. */
     static constexpr int pollIntervalMs = 25;
 
     /** The worker executable and the watchdog limits. The defaults are the running executable and the

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +49,9 @@ namespace
 QuelvoraWorkerProcess::~QuelvoraWorkerProcess()
 {
     kill();
+
+    if (childHandle >= 0)
+        close (childHandle);
 }
 
 bool QuelvoraWorkerProcess::start (const juce::StringArray& arguments, const juce::StringPairArray& environmentChanges)
@@ -80,7 +85,31 @@ bool QuelvoraWorkerProcess::start (const juce::StringArray& arguments, const juc
 
     childPid = pid;
     running = true;
+
+   #ifdef SYS_pidfd_open
+    childHandle = (int) syscall (SYS_pidfd_open, pid, 0);
+   #endif
+
     return true;
+}
+
+bool QuelvoraWorkerProcess::waitForEnd (int timeoutMs)
+{
+    if (! isRunning())
+        return true;
+
+    // Without a process descriptor (an old kernel) the wait is a plain sleep.
+    if (childHandle >= 0)
+    {
+        pollfd descriptor { childHandle, POLLIN, 0 };
+        poll (&descriptor, 1, timeoutMs);
+    }
+    else
+    {
+        juce::Thread::sleep (timeoutMs);
+    }
+
+    return ! isRunning();
 }
 
 bool QuelvoraWorkerProcess::isRunning()

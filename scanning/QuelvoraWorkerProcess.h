@@ -31,6 +31,10 @@ public:
     /** True while the child runs; notices the child's end without waiting for it. */
     bool isRunning();
 
+    /** Waits at most this long for the child to end, returning as soon as it does; true when it has
+        ended. */
+    bool waitForEnd (int timeoutMs);
+
     /** The child's exit code once it has ended: its own code, or 128 plus the signal number when a
         signal ended it; -1 while it runs or when it never started. */
     int getExitCode() const noexcept { return exitCode; }
@@ -46,6 +50,7 @@ private:
     bool reap (bool block);
 
     pid_t childPid = -1;
+    int childHandle = -1;   // a process file descriptor that becomes readable when the child ends
     bool running = false;
     int exitCode = -1;
 

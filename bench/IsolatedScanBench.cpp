@@ -1,0 +1,194 @@
+// How long the isolated scan of one plug-in file takes, beside the same files scanned in this process
+// by the framework's known-plug-in list and, for LV2, beside Debian's lv2info run once per plug-in.
+// Also the worker's own start-to-exit time (the worker started directly, without the scanner's
+// watchdog), so that the scanner's overhead beyond the worker shows, and the time of a worker run that
+// ends at once with 42. Prints the figures; every run gets temporary HOME and XDG folders.
+#include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraWorkerProcess.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace
+{
+    constexpr int rounds = 7;
+
+    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    struct Figures
+    {
+        std::vector<double> samples;
+
+        double median() const
+        {
+            auto sorted = samples;
+            std::sort (sorted.begin(), sorted.end());
+            const auto n = sorted.size();
+            return n == 0 ? 0.0 : (n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]));
+        }
+
+        double maximum() const { return samples.empty() ? 0.0 : *std::max_element (samples.begin(), samples.end()); }
+    };
+
+    void print (const char* label, const Figures& figures)
+    {
+        std::printf ("  %-44s median %8.1f ms   max %8.1f ms   (%zu runs)\n",
+                     label, figures.median(), figures.maximum(), figures.samples.size());
+    }
+
+    /** Start-to-exit time of a process run to its end. */
+    double timeProcess (const juce::StringArray& arguments)
+    {
+        QuelvoraWorkerProcess process;
+        const auto start = nowMs();
+
+        if (! process.start (arguments))
+        {
+            std::fprintf (stderr, "could not start %s\n", arguments[0].toRawUTF8());
+            std::exit (1);
+        }
+
+        while (! process.waitForEnd (1000))
+        {
+        }
+
+        return nowMs() - start;
+    }
+
+    juce::File isolateUserFolders()
+    {
+        const auto root = juce::File::createTempFile ("quelvora-bench");
+        root.createDirectory();
+
+        for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        {
+            const auto folder = root.getChildFile (juce::String (name).toLowerCase());
+            folder.createDirectory();
+            setenv (name, folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        unsetenv ("LV2_PATH");
+        return root;
+    }
+
+    struct Group
+    {
+        const char* name;
+        juce::AudioPluginFormat& format;
+        juce::StringArray files;
+        bool withLv2Info;
+    };
+}
+
+int main()
+{
+    const auto userRoot = isolateUserFolders();
+    const juce::File executable (QUELVORA_SCANNER_EXECUTABLE);
+    const juce::File fixtures (QUELVORA_TEST_FIXTURES_DIR);
+    const auto lv2Info = juce::File ("/usr/bin/lv2info");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        juce::VST3PluginFormat vst3;
+        juce::LV2PluginFormat lv2;
+
+        juce::StringArray lv2Files;
+
+        for (const auto& identifier : lv2.searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true, false))
+            if (identifier.startsWith ("http://lv2plug.in/plugins/eg-"))
+                lv2Files.add (identifier);
+
+        lv2Files.sort (false);
+
+        const juce::StringArray vst3Files { fixtures.getChildFile ("vst3/QuelvoraTestInstrument.vst3").getFullPathName(),
+                                            fixtures.getChildFile ("vst3/QuelvoraTestEffect.vst3").getFullPathName() };
+
+        QuelvoraUserDataPaths folders (userRoot.getChildFile ("scanner"));
+        QuelvoraPluginScanner scanner (folders);
+        QuelvoraPluginScanner::IsolatedScanner isolated (scanner, { executable });
+
+        std::printf ("Isolated scan benchmark: %d rounds per file, files scanned one after another\n", rounds);
+
+        bool withinTargets = true;
+
+        for (const auto& group : { Group { "LV2 examples", lv2, lv2Files, lv2Info.existsAsFile() },
+                                   Group { "VST3 test plug-ins", vst3, vst3Files, false } })
+        {
+            if (group.files.isEmpty())
+            {
+                std::printf ("%s: none installed\n", group.name);
+                result = 1;
+                continue;
+            }
+
+            Figures isolatedTimes, workerTimes, inProcessTimes, lv2InfoTimes, overheads;
+
+            for (int round = 0; round < rounds; ++round)
+            {
+                for (const auto& file : group.files)
+                {
+                    juce::OwnedArray<juce::PluginDescription> found;
+                    auto start = nowMs();
+                    isolated.findPluginTypesFor (group.format, found, file);
+                    const auto isolatedMs = nowMs() - start;
+
+                    if (found.isEmpty())
+                        std::printf ("  warning: nothing found in %s\n", file.toRawUTF8());
+
+                    const auto output = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                            .getChildFile ("quelvora-bench-" + juce::Uuid().toString() + ".xml");
+                    const auto workerMs = timeProcess ({ executable.getFullPathName(), "--plugin-scan-worker",
+                                                         "--plugin=" + file, "--format=" + group.format.getName(),
+                                                         "--output=" + output.getFullPathName() });
+                    output.deleteFile();
+
+                    juce::KnownPluginList inProcessList;
+                    juce::OwnedArray<juce::PluginDescription> inProcessFound;
+                    start = nowMs();
+                    inProcessList.scanAndAddFile (file, false, inProcessFound, group.format);
+                    inProcessTimes.samples.push_back (nowMs() - start);
+
+                    isolatedTimes.samples.push_back (isolatedMs);
+                    workerTimes.samples.push_back (workerMs);
+                    overheads.samples.push_back (isolatedMs - workerMs);
+
+                    if (group.withLv2Info)
+                        lv2InfoTimes.samples.push_back (timeProcess ({ lv2Info.getFullPathName(), file }));
+                }
+            }
+
+            std::printf ("%s (%d files)\n", group.name, group.files.size());
+            print ("isolated scanner, per file", isolatedTimes);
+            print ("worker alone, start to exit", workerTimes);
+            print ("scanner overhead beyond the worker", overheads);
+            print ("in-process KnownPluginList::scanAndAddFile", inProcessTimes);
+
+            if (group.withLv2Info)
+            {
+                print ("lv2info, one process per plug-in", lv2InfoTimes);
+                const auto ratio = isolatedTimes.median() / juce::jmax (0.001, lv2InfoTimes.median());
+                std::printf ("  per-file median / lv2info median: %.2f (target at most 2)\n", ratio);
+                withinTargets = withinTargets && ratio <= 2.0;
+            }
+
+            std::printf ("  overhead median %.1f ms (target under 30 ms)\n", overheads.median());
+            withinTargets = withinTargets && overheads.median() < 30.0;
+        }
+
+        Figures missingArguments;
+
+        for (int round = 0; round < rounds * 3; ++round)
+            missingArguments.samples.push_back (timeProcess ({ executable.getFullPathName(), "--plugin-scan-worker" }));
+
+        std::printf ("Worker ending with 42 (no plug-in, no output)\n");
+        print ("start to exit", missingArguments);
+        std::printf ("%s\n", withinTargets ? "All targets met." : "Some target was missed.");
+    }
+
+    userRoot.deleteRecursively();
+    return result;
+}

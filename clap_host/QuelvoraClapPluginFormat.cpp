@@ -1,0 +1,276 @@
+#include "clap_host/QuelvoraClapPluginFormat.h"
+
+#include "clap_host/HostContext.h"
+#include "clap_host/Module.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace quelvora::clap_host
+{
+    juce::String categoryFor (const juce::StringArray& features)
+    {
+        const auto firstListed = [&features] (const auto& map) -> const FeatureCategory*
+        {
+            for (const auto& row : map)
+                if (features.contains (row.feature, false))
+                    return &row;
+
+            return nullptr;
+        };
+
+        if (features.contains ("instrument", false))
+        {
+            if (const auto* row = firstListed (instrumentMap))
+                return juce::String ("Instrument|") + row->categoryPart;
+
+            return "Instrument";
+        }
+
+        if (const auto* row = firstListed (effectMap))
+            return juce::String ("Fx|") + row->categoryPart;
+
+        if (features.contains ("note-effect", false))
+            return "Fx|Note Effect";
+
+        return "Fx";
+    }
+
+    juce::FileSearchPath defaultSearchFolders (const juce::String& clapPathValue)
+    {
+        juce::FileSearchPath folders;
+        folders.addIfNotAlreadyThere (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".clap"));
+        folders.addIfNotAlreadyThere (juce::File ("/usr/lib/clap"));
+
+        // No quoting protects a colon: every ':' separates, and quotes only wrap a whole entry.
+        for (auto entry : juce::StringArray::fromTokens (clapPathValue, ":", {}))
+        {
+            entry = entry.trim();
+
+            if (entry.startsWithChar ('"') || entry.startsWithChar ('\''))
+                entry = entry.substring (1);
+
+            if (entry.endsWithChar ('"') || entry.endsWithChar ('\''))
+                entry = entry.dropLastCharacters (1);
+
+            if (entry.startsWithChar ('/') || entry.startsWithChar ('~'))
+                folders.addIfNotAlreadyThere (juce::File (entry));
+        }
+
+        return folders;
+    }
+
+    void findClapFiles (const juce::File& folder, bool recursive, juce::StringArray& results, int depth)
+    {
+        if (depth > maximumSearchDepth || ! folder.isDirectory())
+            return;
+
+        for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                        juce::File::FollowSymlinks::yes))
+        {
+            const auto path = child.getFullPathName();
+
+            if (isClapFile (path))
+                results.addIfNotAlreadyThere (path);
+            else if (recursive && child.isDirectory() && ! child.getFileName().startsWithChar ('.'))
+                findClapFiles (child, recursive, results, depth + 1);
+        }
+    }
+
+    namespace
+    {
+        juce::String trimmedText (const char* text)
+        {
+            return text != nullptr ? juce::String::fromUTF8 (text).trim() : juce::String();
+        }
+
+        juce::StringArray featuresOf (const clap_plugin_descriptor_t& descriptor)
+        {
+            juce::StringArray features;
+
+            if (descriptor.features != nullptr)
+                for (auto* feature = descriptor.features; *feature != nullptr; ++feature)
+                    features.add (juce::String::fromUTF8 (*feature));
+
+            return features;
+        }
+
+        struct MainChannels
+        {
+            int inputs = 0;
+            int outputs = 0;
+        };
+
+        /** The channel count of the first port of one direction: 0 without a readable port, at least 1
+            for a port that has one, and never more than the widest bus a description reports. */
+        int firstPortChannels (const clap_plugin_t& plugin, const clap_plugin_audio_ports_t& ports, bool isInput)
+        {
+            if (ports.count == nullptr || ports.get == nullptr || ports.count (&plugin, isInput) == 0)
+                return 0;
+
+            clap_audio_port_info_t info {};
+
+            if (! ports.get (&plugin, 0, isInput, &info))
+                return 0;
+
+            return info.channel_count == 0 ? 1 : (int) juce::jmin (info.channel_count, (uint32_t) maximumChannelCount);
+        }
+
+        /** Creates and initialises one plug-in of the factory to read its main channel counts, then
+            releases it again. Nothing when it cannot be created or initialised. */
+        std::optional<MainChannels> probeChannels (const clap_plugin_factory_t& factory, const char* pluginId)
+        {
+            auto context = std::make_shared<detail::HostContext>();
+            const auto* plugin = factory.create_plugin (&factory, &context->host, pluginId);
+
+            if (plugin == nullptr)
+                return {};
+
+            const auto initialised = plugin->init (plugin);
+            context->plugin = plugin;
+            MainChannels channels;
+
+            if (initialised)
+            {
+                context->pluginTimerSupport = static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
+                context->pluginPosixFdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+
+                if (const auto* ports = static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS)))
+                {
+                    channels.inputs = firstPortChannels (*plugin, *ports, true);
+                    channels.outputs = firstPortChannels (*plugin, *ports, false);
+                }
+            }
+
+            context->releasePlugin();
+
+            if (! initialised)
+                return {};
+
+            return channels;
+        }
+    }
+}
+
+//==============================================================================
+void QuelvoraClapPluginFormat::findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& results,
+                                                    const juce::String& fileOrIdentifier)
+{
+    using namespace quelvora::clap_host;
+
+    if (! isClapFile (fileOrIdentifier))
+        return;
+
+    const juce::File file (fileOrIdentifier);
+    juce::String error;
+    const auto module = Module::open (fileOrIdentifier, error);
+
+    if (module == nullptr)
+    {
+        juce::Logger::writeToLog ("[CLAP] " + file.getFileName() + ": " + error);
+        return;
+    }
+
+    const auto& factory = *module->factory;
+
+    if (factory.get_plugin_count == nullptr)
+        return;
+
+    const auto count = factory.get_plugin_count (&factory);
+
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        // A plug-in may change its list while it is scanned, so the count is asked again each time.
+        if (index >= factory.get_plugin_count (&factory) || factory.get_plugin_descriptor == nullptr)
+            continue;
+
+        const auto* descriptor = factory.get_plugin_descriptor (&factory, index);
+
+        if (descriptor == nullptr || descriptor->id == nullptr || descriptor->name == nullptr
+            || descriptor->clap_version.major == 0 || factory.create_plugin == nullptr)
+            continue;
+
+        const auto channels = probeChannels (factory, descriptor->id);
+
+        if (! channels.has_value())
+            continue;
+
+        const auto features = featuresOf (*descriptor);
+        const auto id = juce::String::fromUTF8 (descriptor->id);
+
+        auto description = std::make_unique<juce::PluginDescription>();
+        description->name = trimmedText (descriptor->name);
+        description->descriptiveName = trimmedText (descriptor->description);
+
+        if (description->descriptiveName.isEmpty())
+            description->descriptiveName = description->name;
+
+        description->pluginFormatName = getName();
+        description->category = categoryFor (features);
+        description->manufacturerName = trimmedText (descriptor->vendor);
+        description->version = trimmedText (descriptor->version);
+        description->fileOrIdentifier = fileOrIdentifier;
+        description->lastFileModTime = file.getLastModificationTime();
+        description->lastInfoUpdateTime = juce::Time::getCurrentTime();
+        description->uniqueId = description->deprecatedUid = id.hashCode();
+        description->isInstrument = features.contains ("instrument", false);
+        description->numInputChannels = channels->inputs;
+        description->numOutputChannels = channels->outputs;
+        description->hasSharedContainer = count > 1;
+        description->hasARAExtension = false;
+
+        if (description->name.isNotEmpty())
+            results.add (description.release());
+    }
+}
+
+bool QuelvoraClapPluginFormat::fileMightContainThisPluginType (const juce::String& fileOrIdentifier)
+{
+    return quelvora::clap_host::isClapFile (fileOrIdentifier);
+}
+
+juce::String QuelvoraClapPluginFormat::getNameOfPluginFromIdentifier (const juce::String& fileOrIdentifier)
+{
+    return juce::File (fileOrIdentifier).getFileNameWithoutExtension();
+}
+
+bool QuelvoraClapPluginFormat::pluginNeedsRescanning (const juce::PluginDescription& description)
+{
+    return juce::File (description.fileOrIdentifier).getLastModificationTime() != description.lastFileModTime;
+}
+
+bool QuelvoraClapPluginFormat::doesPluginStillExist (const juce::PluginDescription& description)
+{
+    return quelvora::clap_host::isClapFile (description.fileOrIdentifier);
+}
+
+juce::StringArray QuelvoraClapPluginFormat::searchPathsForPlugins (const juce::FileSearchPath& directoriesToSearch,
+                                                                   bool recursive, bool)
+{
+    juce::StringArray results;
+
+    for (int i = 0; i < directoriesToSearch.getNumPaths(); ++i)
+        quelvora::clap_host::findClapFiles (directoriesToSearch[i], recursive, results, 0);
+
+    return results;
+}
+
+juce::FileSearchPath QuelvoraClapPluginFormat::getDefaultLocationsToSearch()
+{
+    const auto* clapPath = std::getenv ("CLAP_PATH");
+    return quelvora::clap_host::defaultSearchFolders (clapPath != nullptr ? juce::String::fromUTF8 (clapPath) : juce::String());
+}
+
+void QuelvoraClapPluginFormat::createPluginInstance (const juce::PluginDescription& description, double, int,
+                                                     PluginCreationCallback callback)
+{
+    if (description.pluginFormatName != getName())
+    {
+        callback (nullptr, "Not a CLAP plug-in");
+        return;
+    }
+
+    // Hosting a CLAP plug-in as an instance is not available in this build, so every CLAP description
+    // ends with the format's own failure text.
+    callback (nullptr, "Could not create the CLAP plug-in");
+}

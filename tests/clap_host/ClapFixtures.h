@@ -1,0 +1,71 @@
+/** The test CLAP plug-ins built under tests/fixtures/clap, their call logs and a captured framework
+    log, for the CLAP host's in-process tests. */
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quelvora::test
+{
+    /** The built fixture file or folder with this name (for example "three_plugins.clap"). */
+    inline std::string clapFixture (const std::string& fileName)
+    {
+        return (std::filesystem::path (QUELVORA_TEST_FIXTURES_DIR) / "clap" / fileName).string();
+    }
+
+    /** A copy of a fixture under another name, in a temporary folder of its own. */
+    class FixtureCopy
+    {
+    public:
+        FixtureCopy (const std::string& fixture, const juce::String& newName)
+        {
+            folder.createDirectory();
+            juce::File (clapFixture (fixture)).copyFileTo (folder.getChildFile (newName));
+            path = folder.getChildFile (newName).getFullPathName();
+        }
+
+        ~FixtureCopy() { folder.deleteRecursively(); }
+
+        juce::File folder { juce::File::createTempFile ("quelvora-clap-copy") };
+        juce::String path;
+    };
+
+    /** Points the fixtures' call log at a fresh temporary file for as long as it lives. */
+    class FixtureCallLog
+    {
+    public:
+        FixtureCallLog();
+        ~FixtureCallLog();
+
+        /** The lines written so far, in order. */
+        std::vector<std::string> lines() const;
+
+        /** How many lines equal the text exactly, or begin with it followed by a blank. */
+        int count (const std::string& event) const;
+
+        const std::string& path() const { return file; }
+
+    private:
+        std::string file;
+    };
+
+    /** Collects every line written through the framework's logger while it lives. */
+    class CapturedLog : public juce::Logger
+    {
+    public:
+        CapturedLog();
+        ~CapturedLog() override;
+
+        std::vector<std::string> lines() const;
+
+    private:
+        void logMessage (const juce::String& message) override;
+
+        mutable juce::CriticalSection lock;
+        std::vector<std::string> captured;
+        juce::Logger* previous = nullptr;
+    };
+}

@@ -483,3 +483,15 @@ TEST_F (IsolatedScannerTest, HangingPluginRunsIntoTheRealWatchdog)
     EXPECT_FALSE (blacklisted (plugin));
     EXPECT_TRUE (remainingChildren().empty());
 }
+
+TEST_F (IsolatedScannerTest, ScannersOwnListExaminesFilesThroughTheIsolatedScanner)
+{
+    // No custom scanner is replaced here: the record can only come from the one the scanner installs.
+    const auto inLv2Folder = (work / "lv2" / "Effect.vst3").string();
+    fs::create_directories (inLv2Folder);
+
+    scan (inLv2Folder, vst3);
+
+    EXPECT_EQ (recordOf (inLv2Folder).status, ScanStatus::rejected);
+    EXPECT_TRUE (remainingChildren().empty());
+}

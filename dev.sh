@@ -44,6 +44,13 @@ packages=(
     xauth
     xdotool
     x11-utils
+    fonts-inter
+    fonts-noto-extra
+    fonts-crosextra-carlito
+    python3
+    python3-pil
+    python3-numpy
+    python3-fonttools
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // worker role that loads one plug-in in a process of its own.
 #include "scanning/QuelvoraIsolatedScanner.h"
 
+#include "app/CommandLineOptions.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
 #include <optional>
@@ -25,24 +26,6 @@ namespace
     juce::int64 nowMs()
     {
         return (juce::int64) juce::Time::getMillisecondCounterHiRes();
-    }
-
-    //==============================================================================
-    /** The value of a long option in an exact argument array: the text after the first "=" of the
-        first argument made of the option and "="; an empty value when the argument is the bare option;
-        nothing when no argument names the option. */
-    std::optional<juce::String> optionValue (const juce::StringArray& arguments, const juce::String& option)
-    {
-        for (const auto& argument : arguments)
-        {
-            if (argument == option)
-                return juce::String();
-
-            if (argument.startsWith (option + "="))
-                return argument.fromFirstOccurrenceOf ("=", false, false);
-        }
-
-        return std::nullopt;
     }
 
     /** A fresh format object for the worker, chosen by its exact name; none for an unknown name. */
@@ -242,18 +225,17 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
 //==============================================================================
 bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
 {
-    // The joined command line only told start-up that this may be a worker. The options come from the
-    // process's own argument array: splitting the joined text again would cut a plug-in path that
-    // holds a tab, a newline or quotes, and could make part of it pass for another option.
-    juce::ignoreUnused (commandLine);
-    const auto arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
+    // The options come from the process's own argument array: splitting the joined text again would
+    // cut a plug-in path that holds a tab, a newline or quotes, and could make part of it pass for
+    // another option.
+    const auto arguments = quelvora::commandline::argumentsOf (commandLine);
 
-    if (! optionValue (arguments, workerOption).has_value())
+    if (! quelvora::commandline::optionValue (arguments, workerOption).has_value())
         return false;
 
-    const auto plugin = optionValue (arguments, "--plugin").value_or (juce::String());
-    const auto output = optionValue (arguments, "--output").value_or (juce::String());
-    const auto formatName = optionValue (arguments, "--format").value_or ("VST3");
+    const auto plugin = quelvora::commandline::optionValue (arguments, "--plugin").value_or (juce::String());
+    const auto output = quelvora::commandline::optionValue (arguments, "--output").value_or (juce::String());
+    const auto formatName = quelvora::commandline::optionValue (arguments, "--format").value_or ("VST3");
 
     const auto setReturnValue = [] (int code)
     {

@@ -47,6 +47,24 @@ INSTANTIATE_TEST_SUITE_P (Dispatch, StartupRoles, ::testing::Values (
     RoleCase { "embedded generator text before a real scan worker",
                { "--input=/tmp/--generator-sound-worker/x", "--plugin-scan-worker" }, 42 }));
 
+TEST (StartupRoles, AnArgumentHoldingATabCanNeverBecomeAnotherRole)
+{
+    IsolatedUser user;
+    const auto output = (user.root() / "result.xml").string();
+
+    // Each argument reaches the worker whole: the text after the tab is part of the plug-in path, so
+    // neither the crash review nor the life-cycle test may start.
+    for (const auto* smuggled : { "\t--quelvora-crash-review", "\t--native-instrument-lifecycle-probe", "\n--quelvora-crash-report-worker" })
+    {
+        SCOPED_TRACE (smuggled);
+        const auto result = runScanner (user, { "--plugin-scan-worker", std::string ("--plugin=/tmp/missing") + smuggled + ".vst3",
+                                                "--format=VST3", "--output=" + output });
+
+        EXPECT_FALSE (result.timedOut);
+        EXPECT_EQ (result.exitCode, 43);
+    }
+}
+
 TEST (StartupRoles, LifecycleReportUnderTheHomeFolderCountsAsAbsolute)
 {
     IsolatedUser user;

@@ -40,6 +40,7 @@ packages=(
     libbenchmark-dev
     lv2-examples
     lilv-utils
+    libre2-dev
     xvfb
     xauth
     xdotool

@@ -1,8 +1,91 @@
 #include "app/RollingLogManager.h"
 
-void RollingLogManager::initialise() {}
+#include "app/QuelvoraUserDataPaths.h"
+#include "crash/PrivacyRedaction.h"
+
+namespace
+{
+    constexpr const char* writerThreadName = "Quelvora log writer";
+    constexpr const char* welcomeText = "Quelvora Session / Crash Log";
+    constexpr int writerWakeIntervalMs = 1000;
+    constexpr int writerStopTimeoutMs = 5000;
+}
+
+std::unique_ptr<RollingLogManager::RedactingFileLogger> RollingLogManager::logger;
+
+//==============================================================================
+void RollingLogManager::initialise()
+{
+    const auto started = juce::Time::getCurrentTime();
+    const auto logFile = QuelvoraUserDataPaths().logs.getChildFile ("log.txt");
+
+    auto created = std::make_unique<RedactingFileLogger> (logFile);
+    juce::Logger::setCurrentLogger (created.get());
+
+    // A log opened before is stopped and flushed only once the new one receives the lines.
+    auto previous = std::exchange (logger, std::move (created));
+    previous.reset();
+
+    juce::Logger::writeToLog ("=== Quelvora App Started ===");
+    juce::Logger::writeToLog ("Time: " + started.toString (true, true, true, true));
+}
 
 void RollingLogManager::shutdown()
 {
     juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+}
+
+//==============================================================================
+RollingLogManager::RedactingFileLogger::RedactingFileLogger (const juce::File& logFile)
+    : juce::Thread (writerThreadName),
+      fileWriter (logFile, welcomeText, maximumInitialFileSize)
+{
+    startThread (juce::Thread::Priority::low);
+}
+
+RollingLogManager::RedactingFileLogger::~RedactingFileLogger()
+{
+    signalThreadShouldExit();
+    wakeUp.signal();
+    stopThread (writerStopTimeoutMs);
+
+    // Lines queued after the writer's last pass.
+    writePending();
+}
+
+void RollingLogManager::RedactingFileLogger::logMessage (const juce::String& message)
+{
+    {
+        const juce::ScopedLock lock (queueLock);
+        queue.add (message);
+    }
+
+    wakeUp.signal();
+}
+
+void RollingLogManager::RedactingFileLogger::run()
+{
+    while (! threadShouldExit())
+    {
+        wakeUp.wait (writerWakeIntervalMs);
+        writePending();
+    }
+}
+
+void RollingLogManager::RedactingFileLogger::writePending()
+{
+    // The write lock comes first: a batch taken from the queue is always written before the next batch
+    // is taken, so two writers can never put later lines ahead of earlier ones. The queue lock is held
+    // only for the swap, so callers go on queuing while the batch is redacted and written.
+    const juce::ScopedLock writing (writeLock);
+    juce::StringArray taken;
+
+    {
+        const juce::ScopedLock lock (queueLock);
+        taken.swapWith (queue);
+    }
+
+    for (const auto& line : taken)
+        fileWriter.logMessage (quelvora::privacy::redactLogLine (line));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
 using namespace quelvora::test;
 
 namespace
@@ -94,4 +96,39 @@ TEST_F (ScannerWindow, InteractiveStartCreatesTheFolderSet)
 
     clickCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+}
+
+TEST_F (ScannerWindow, InteractiveRunLeavesTheProcessLogWithItsHead)
+{
+    IsolatedUser user;
+    const auto before = juce::Time::getCurrentTime();
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value());
+
+    clickCloseButton (*window);
+    ASSERT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    const auto after = juce::Time::getCurrentTime();
+
+    const auto text = readFile (user.quelvoraData() / "Logs" / "log.txt");
+    const auto head = juce::StringArray::fromLines (juce::String (text));
+    ASSERT_GE (head.size(), 8) << text;
+
+    // Both clocks of the head, for any second the start may have fallen into.
+    juce::StringArray startTimes, startClockTimes;
+
+    for (auto t = before - juce::RelativeTime::seconds (1); t <= after; t += juce::RelativeTime::seconds (1))
+    {
+        startTimes.add ("Log started: " + t.toString (true, true));
+        startClockTimes.add ("Time: " + t.toString (true, true, true, true));
+    }
+
+    EXPECT_EQ (text.rfind ("\r\n**********************************************************\r\n"
+                           "Quelvora Session / Crash Log\r\nLog started: ", 0), 0u) << text;
+    EXPECT_TRUE (startTimes.contains (head[3])) << head[3];
+    EXPECT_EQ (head[4], "");
+    EXPECT_EQ (head[5], "=== Quelvora App Started ===");
+    EXPECT_TRUE (startClockTimes.contains (head[6])) << head[6];
+    EXPECT_EQ (head[7], "[BUILD] Standalone scanner Quelvora 1.2.0.1 | workspace-release | 20261107-workspace");
+    EXPECT_EQ (text.find ('\n'), text.find ("\r\n") + 1) << "line ends are CR LF";
 }

@@ -1,0 +1,120 @@
+// Renders every catalogue theme into one PNG for a person to look over: one row per theme with its id,
+// name and key, a small preview (text on the background, a button in the accent with its text colour)
+// and a swatch of each palette slot followed by the seven extras.
+//
+//     build/quelvora-theme-contact-sheet <output.png>
+#include "theme/QuelvoraThemePalette.h"
+#include "theme/ThemeManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+    constexpr int rowHeight = 26;
+    constexpr int swatchWidth = 22;
+    constexpr int nameWidth = 330;
+    constexpr int previewWidth = 150;
+    constexpr int extrasGap = 10;
+    constexpr int columns = 2;
+    constexpr int headerHeight = 30;
+
+    constexpr int paletteSlots = 19;
+    constexpr int extrasCount = 7;
+    constexpr int columnWidth = nameWidth + previewWidth + paletteSlots * swatchWidth + extrasGap
+                              + extrasCount * swatchWidth + 24;
+
+    void drawSwatch (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        // A transparent slot shows a checker, so "unset" is not mistaken for black.
+        if (! colour.isOpaque())
+        {
+            g.setColour (juce::Colours::lightgrey);
+            g.fillRect (area);
+            g.setColour (juce::Colours::white);
+            g.fillRect (area.withWidth (area.getWidth() / 2).withHeight (area.getHeight() / 2));
+            g.fillRect (area.withTrimmedLeft (area.getWidth() / 2).withTrimmedTop (area.getHeight() / 2));
+        }
+
+        g.setColour (colour);
+        g.fillRect (area);
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.drawRect (area);
+    }
+
+    void drawTheme (juce::Graphics& g, const QuelvoraThemeDescriptor& theme, juce::Rectangle<int> row)
+    {
+        const auto& p = theme.palette;
+
+        g.setColour (juce::Colour (0xff202020));
+        g.setFont (13.0f);
+        g.drawText (juce::String (theme.id).paddedLeft ('0', 3) + "  " + theme.displayName + "  (" + theme.key + ")"
+                        + (theme.isLight ? "  light" : ""),
+                    row.removeFromLeft (nameWidth).reduced (4, 0), juce::Justification::centredLeft, true);
+
+        auto preview = row.removeFromLeft (previewWidth).reduced (2, 2);
+        g.setColour (p.bg);
+        g.fillRect (preview);
+        g.setColour (p.text);
+        g.drawText ("Text", preview.removeFromLeft (44), juce::Justification::centred, false);
+        g.setColour (p.dim);
+        g.drawText ("dim", preview.removeFromLeft (34), juce::Justification::centred, false);
+        auto button = preview.reduced (4, 3);
+        g.setColour (p.accent);
+        g.fillRoundedRectangle (button.toFloat(), 3.0f);
+        g.setColour (p.onAccent);
+        g.drawText ("Scan", button, juce::Justification::centred, false);
+
+        for (const auto& colour : quelvora::theme::paletteColours (p))
+            drawSwatch (g, row.removeFromLeft (swatchWidth).reduced (1, 3), colour);
+
+        row.removeFromLeft (extrasGap);
+
+        for (const auto& colour : theme.extras)
+            drawSwatch (g, row.removeFromLeft (swatchWidth).reduced (1, 3), colour);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: quelvora-theme-contact-sheet <output.png>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    const auto themes = ThemeManager::createThemes();
+    const auto rowsPerColumn = (int) (themes.size() + columns - 1) / columns;
+
+    juce::Image sheet (juce::Image::RGB, columns * columnWidth, headerHeight + rowsPerColumn * rowHeight, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xfff4f4f4));
+    g.setColour (juce::Colour (0xff202020));
+    g.setFont (15.0f);
+    g.drawText ("Quelvora themes: preview, 19 palette slots (bg ... icon), 7 extras",
+                juce::Rectangle<int> (8, 0, sheet.getWidth() - 16, headerHeight), juce::Justification::centredLeft, false);
+
+    for (size_t i = 0; i < themes.size(); ++i)
+    {
+        const auto column = (int) i / rowsPerColumn;
+        const auto rowIndex = (int) i % rowsPerColumn;
+        drawTheme (g, themes[i], { column * columnWidth, headerHeight + rowIndex * rowHeight, columnWidth, rowHeight });
+    }
+
+    const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1])));
+    output.deleteFile();
+    juce::FileOutputStream stream (output);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (sheet, stream))
+    {
+        std::cerr << "[THEME] Could not write the contact sheet to " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << output.getFullPathName() << "\n";
+    return 0;
+}

@@ -5,6 +5,8 @@
 #include "app/CommandLineOptions.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
+#include "clap_host/QuelvoraClapPluginFormat.h"
+
 #include <optional>
 
 namespace
@@ -53,8 +55,9 @@ namespace
             return format;
         }
 
-        // CLAP plug-ins are examined through the system's CLAP format, which joins the build with the
-        // CLAP host; until then a CLAP request finds nothing.
+        if (formatName == "CLAP")
+            return std::make_unique<QuelvoraClapPluginFormat>();
+
         return {};
     }
 }

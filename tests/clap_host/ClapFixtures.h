@@ -16,6 +16,18 @@ namespace quelvora::test
         return (std::filesystem::path (QUELVORA_TEST_FIXTURES_DIR) / "clap" / fileName).string();
     }
 
+    /** The log lines the host-probe fixture's messages give while it is scanned: one per severity
+        except debug, none for its null message. */
+    inline std::vector<std::string> hostProbeLogLines()
+    {
+        std::vector<std::string> lines;
+
+        for (const auto* severity : { "info", "warning", "error", "fatal", "host-misbehaving", "plugin-misbehaving" })
+            lines.push_back (std::string ("[CLAP] plug-in: fixture says ") + severity);
+
+        return lines;
+    }
+
     /** A copy of a fixture under another name, in a temporary folder of its own. */
     class FixtureCopy
     {

@@ -380,13 +380,7 @@ TEST (ClapFormat, APluginProbedOnTheMessageThreadGetsTheHostItAsksFor)
     EXPECT_EQ (calls.count ("host-probe main-thread yes"), 1);
     EXPECT_EQ (calls.count ("host-probe timer-registered 1"), 1);
 
-    EXPECT_EQ (captured.lines(), (std::vector<std::string> {
-        "[CLAP] plug-in: fixture says info",
-        "[CLAP] plug-in: fixture says warning",
-        "[CLAP] plug-in: fixture says error",
-        "[CLAP] plug-in: fixture says fatal",
-        "[CLAP] plug-in: fixture says host-misbehaving",
-        "[CLAP] plug-in: fixture says plugin-misbehaving" }));
+    EXPECT_EQ (captured.lines(), hostProbeLogLines());
 
     // The probe's timer went with the plug-in.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);

@@ -366,7 +366,9 @@ namespace quelvora::privacy::detail
             { Kind::pattern, "[\\\\/](home|Users)[\\\\/][^\\\\/\\s\\r\\n]+", userHomeMarker },
             { Kind::pattern, "[A-Z0-9._%+\\-]+@[A-Z0-9.\\-]+\\.[A-Z]{2,}", "<EMAIL>" },
             { Kind::pattern, "(Bearer\\s+)[A-Z0-9._~+\\-/]+=*", "$1<REDACTED>" },
-            { Kind::pattern, "(" + credentialNames + "\\s*[:=]\\s*[\"']?)[^\"'\\s,;}]+", "$1<REDACTED>" },
+            // A quoted name, as JSON writes it ("password": "..."), is a credential too: the value
+            // after its closing quote must not reach the log in the clear.
+            { Kind::pattern, "(" + credentialNames + "[\"']?\\s*[:=]\\s*[\"']?)[^\"'\\s,;}]+", "$1<REDACTED>" },
             // Secret API keys of AI-model and payment services, model-hub access tokens, and the GitHub
             // classic, OAuth, user-to-server, server-to-server and fine-grained tokens.
             { Kind::pattern, "(sk|hf|ghp|gho|ghu|ghs|github_pat)[_-][A-Z0-9_-]{12,}", "<TOKEN>" },

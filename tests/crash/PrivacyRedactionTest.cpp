@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P (Table, LogLineRedaction, ::testing::Values (
     RedactionCase { "quoted value", "client_secret='s3cr3t' ok", "client_secret='<REDACTED>' ok" },
     RedactionCase { "licence key with a blank", "license key = ABCD-EFGH", "license key = <REDACTED>" },
     RedactionCase { "value ends at a brace", "{refreshToken:abc}", "{refreshToken:<REDACTED>}" },
+    RedactionCase { "JSON-quoted name", "{\"password\": \"hunter2\", \"user\": 1}", "{\"password\": \"<REDACTED>\", \"user\": 1}" },
+    RedactionCase { "quoted name with an apostrophe", "'api_key'='k3y' done", "'api_key'='<REDACTED>' done" },
     RedactionCase { "authorization with a bearer token", "Authorization: Bearer abcdef123",
                     "Authorization: <REDACTED> <REDACTED>" },
     // Access tokens by their prefix, in any case, wherever they start.

@@ -2,13 +2,17 @@
 // name and key, a small preview (text on the background, a button in the accent with its text colour)
 // and a swatch of each palette slot followed by the seven extras.
 //
-//     build/quelvora-theme-contact-sheet <output.png>
+//     build/quelvora-theme-contact-sheet <output.png> [first last]
+//
+// With a first and last id, only those themes are drawn, in one column, for a closer look.
 #include "theme/QuelvoraThemePalette.h"
 #include "theme/ThemeManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -78,18 +82,23 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 4)
     {
-        std::cerr << "usage: quelvora-theme-contact-sheet <output.png>\n";
+        std::cerr << "usage: quelvora-theme-contact-sheet <output.png> [first last]\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
 
-    const auto themes = ThemeManager::createThemes();
-    const auto rowsPerColumn = (int) (themes.size() + columns - 1) / columns;
+    const auto catalogue = ThemeManager::createThemes();
+    const auto first = argc == 4 ? juce::jlimit (0, (int) quelvoraThemeLast, std::atoi (argv[2])) : 0;
+    const auto last = argc == 4 ? juce::jlimit (first, (int) quelvoraThemeLast, std::atoi (argv[3])) : (int) quelvoraThemeLast;
+    const std::vector<QuelvoraThemeDescriptor> themes (catalogue.begin() + first, catalogue.begin() + last + 1);
 
-    juce::Image sheet (juce::Image::RGB, columns * columnWidth, headerHeight + rowsPerColumn * rowHeight, true);
+    const auto columnCount = argc == 4 ? 1 : columns;
+    const auto rowsPerColumn = (int) (themes.size() + (size_t) columnCount - 1) / columnCount;
+
+    juce::Image sheet (juce::Image::RGB, columnCount * columnWidth, headerHeight + rowsPerColumn * rowHeight, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xfff4f4f4));
     g.setColour (juce::Colour (0xff202020));

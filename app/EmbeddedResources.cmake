@@ -95,6 +95,7 @@ foreach(_name
     list(APPEND QUELVORA_RESOURCE_FILES "${QUELVORA_RESOURCE_DIR}/${_name}")
 endforeach()
 set(QUELVORA_RESOURCE_FILES "${QUELVORA_RESOURCE_FILES}" PARENT_SCOPE)
+set(QUELVORA_RESOURCE_DIR "${QUELVORA_RESOURCE_DIR}" PARENT_SCOPE)
 
 # quelvora_add_resource_table(<target> <file>...): a static library holding the given files as a
 # BinaryData table, in the given order. The framework's generator only watches its own file list, so

@@ -1,5 +1,9 @@
 /** The plug-in database file, "plugin_database.xml": loaded with a fall-back to its backup, and
     committed so that a process killed at any moment leaves either the old catalogue or the new one.
+
+    A commit that would write the same text again writes nothing. Otherwise the last valid database is
+    first copied to "plugin_database.xml.backup", the new catalogue goes to a hidden temporary file
+    that is read back and compared, and only that verified file is moved over the database.
 */
 #pragma once
 
@@ -14,20 +18,29 @@ public:
     /** Decides whether a description read from the database is kept. */
     using Filter = std::function<bool (const juce::PluginDescription&)>;
 
-    /** Commits the list; true when the database on disk now holds this catalogue. */
+    /** Commits the list; true when the database on disk now holds this catalogue (written now or
+        already there), false when the commit failed and the previous files were left in place. Never
+        logs: the caller does. */
     bool save (const juce::KnownPluginList& list);
 
-    /** Loads the database (or its backup) into the list through the filter. */
+    /** Loads the database, or its backup when the database is not a catalogue, into the list through
+        the filter; with neither, the list is left empty. */
     void load (juce::KnownPluginList& list, const Filter& filter);
 
     /** Replaces the list's content with the catalogue in the element; true when the filter dropped at
-        least one description. */
+        least one description. An empty filter keeps everything. */
     static bool fill (juce::KnownPluginList& list, const juce::XmlElement& root, const Filter& filter);
+
+    /** The backup of a database file: its sibling with ".backup" appended to the name. */
+    static juce::File backupFileFor (const juce::File& database);
+
+    /** Whether a file parses as a catalogue (an XML document whose root is "KNOWNPLUGINS"). */
+    static bool holdsCatalogue (const juce::File& file);
 
     //==============================================================================
     juce::File databaseFile;
 
-    /** Held for the whole of a load or a commit. */
+    /** Held for the whole of a load or a commit; the scan thread and the message thread both commit. */
     juce::CriticalSection lock;
 
     /** The exact text last written or loaded unchanged; empty forces the next commit to write. */
@@ -35,4 +48,7 @@ public:
 
     /** The catalogue in memory came from the backup and the database has not been confirmed since. */
     bool recoveredFromBackup = false;
+
+    /** Fault tests only: called with the written temporary file just before it is verified. */
+    std::function<void (const juce::File& temporaryFile)> beforeVerifyForTesting;
 };

@@ -1,21 +1,108 @@
 #include "scanning/QuelvoraPluginScanner.h"
 
+#include "app/StartupHandOvers.h"
+#include "clap_host/QuelvoraClapPluginFormat.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
+
+#include <map>
+
+namespace
+{
+    using Verdicts = std::map<juce::String, bool>;
+
+    /** The formats whose descriptions the catalogue keeps, by their exact names. */
+    bool isScannedFormat (const juce::String& formatName)
+    {
+        return formatName == "VST3" || formatName == "CLAP" || formatName == "LV2";
+    }
+
+    /** Keeps a loaded description when it has a name, one of the scanned formats and a file its format
+        can host. Each distinct file is examined once per load, however many descriptions it holds;
+        verdicts handed over at start-up count as already examined. */
+    QuelvoraPluginDatabaseStore::Filter makeLoadFilter (Verdicts hostable)
+    {
+        auto memo = std::make_shared<Verdicts> (std::move (hostable));
+
+        return [memo] (const juce::PluginDescription& description)
+        {
+            if (description.name.trim().isEmpty() || ! isScannedFormat (description.pluginFormatName))
+                return false;
+
+            const auto& path = description.fileOrIdentifier;
+
+            if (const auto known = memo->find (path); known != memo->end())
+                return known->second;
+
+            const auto verdict = QuelvoraPluginScanner::isHostablePath (description.pluginFormatName, path);
+            memo->emplace (path, verdict);
+            return verdict;
+        };
+    }
+
+    /** Takes likely multi-plug-in containers off the list's blacklist; a verdict handed over at
+        start-up for a path stands in for the container test. */
+    void releaseContainers (juce::KnownPluginList& list, const Verdicts* knownContainers)
+    {
+        const auto isContainer = [knownContainers] (const juce::String& file)
+        {
+            if (knownContainers != nullptr)
+                if (const auto known = knownContainers->find (file); known != knownContainers->end())
+                    return known->second;
+
+            return QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (file);
+        };
+
+        for (const auto& file : list.getBlacklistedFiles())
+            if (isContainer (file))
+                list.removeFromBlacklist (file);
+    }
+}
 
 //==============================================================================
 QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folderSet)
     : paths (folderSet)
 {
     store.databaseFile = paths.pluginDatabase.getChildFile ("plugin_database.xml");
+
+    // The scan thread walks the formats by index, in this order.
+    formatManager.addFormat (new juce::VST3PluginFormat());
+    formatManager.addFormat (new QuelvoraClapPluginFormat());
+    formatManager.addFormat (new juce::LV2PluginFormat());
+
     knownPlugins.setCustomScanner (std::make_unique<IsolatedScanner> (*this));
+
+    const auto facts = quelvora::startup::PluginDatabaseFacts::take (store.databaseFile);
+
+    store.load (knownPlugins, makeLoadFilter (facts != nullptr ? facts->hostable : Verdicts {}));
+
+    // A container never stays blacklisted across a restart: the next scan examines it again.
+    releaseContainers (knownPlugins, facts != nullptr ? &facts->multiPluginContainers : nullptr);
 }
 
-QuelvoraPluginScanner::~QuelvoraPluginScanner() = default;
+QuelvoraPluginScanner::~QuelvoraPluginScanner()
+{
+    saveDatabase();
+}
 
 void QuelvoraPluginScanner::saveDatabase()
 {
     if (! store.save (knownPlugins))
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+}
+
+juce::StringArray QuelvoraPluginScanner::blacklistedFiles() const
+{
+    return knownPlugins.getBlacklistedFiles();
+}
+
+void QuelvoraPluginScanner::removeFromBlacklist (const juce::String& fileOrIdentifier)
+{
+    knownPlugins.removeFromBlacklist (fileOrIdentifier);
+}
+
+void QuelvoraPluginScanner::releaseLikelyContainersFromBlacklist()
+{
+    releaseContainers (knownPlugins, nullptr);
 }
 
 //==============================================================================

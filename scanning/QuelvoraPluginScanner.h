@@ -57,6 +57,16 @@ public:
     /** Commits the catalogue; a failure is logged and leaves the previous database in place. */
     void saveDatabase();
 
+    /** A copy of the catalogue's blacklist; safe on any thread while another one changes it. */
+    juce::StringArray blacklistedFiles() const;
+
+    /** Takes a file or identifier off the blacklist (exact text); any thread. */
+    void removeFromBlacklist (const juce::String& fileOrIdentifier);
+
+    /** Takes every likely multi-plug-in VST3 container off the blacklist, so that it is scanned again;
+        any thread. */
+    void releaseLikelyContainersFromBlacklist();
+
     /** The text shown for a status; "UNKNOWN" for any value outside the enumeration. */
     static juce::String statusToString (ScanStatus status);
 
@@ -85,6 +95,10 @@ public:
     const QuelvoraUserDataPaths& paths;
     QuelvoraPluginDatabaseStore store;
     juce::AudioPluginFormatManager formatManager;
+
+    /** Shared by the scan thread and the message thread. The list's own lock guards its descriptions
+        and (with the project's framework edit) its blacklist, so every member call is safe from either
+        thread; getBlacklistedFiles returns a copy. */
     juce::KnownPluginList knownPlugins;
 
     /** Guards records; the scan thread writes them, the window and the report read them. */

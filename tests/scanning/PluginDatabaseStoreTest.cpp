@@ -1,0 +1,358 @@
+#include "scanning/QuelvoraPluginDatabaseStore.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace
+{
+    juce::PluginDescription description (const juce::String& name, const juce::String& format, const juce::String& file, int uid = 1)
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.pluginFormatName = format;
+        d.fileOrIdentifier = file;
+        d.manufacturerName = "Kestrel DSP";
+        d.uniqueId = uid;
+        return d;
+    }
+
+    juce::String catalogueText (const juce::KnownPluginList& list) { return list.createXml()->toString(); }
+
+    ino_t inodeOf (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    /** A store on a fresh PluginDatabase folder that does not exist yet. */
+    class DatabaseStore : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            root = juce::File::createTempFile ("store");
+            ASSERT_TRUE (root.createDirectory());
+            folder = root.getChildFile ("PluginDatabase");
+            store.databaseFile = folder.getChildFile ("plugin_database.xml");
+            backup = folder.getChildFile ("plugin_database.xml.backup");
+        }
+
+        void TearDown() override { root.deleteRecursively(); }
+
+        /** Commits a catalogue of these descriptions and checks that it worked. */
+        void commit (std::initializer_list<juce::PluginDescription> descriptions)
+        {
+            juce::KnownPluginList list;
+
+            for (const auto& d : descriptions)
+                list.addType (d);
+
+            ASSERT_TRUE (store.save (list));
+        }
+
+        /** The names of every file in the folder, hidden ones included. */
+        juce::StringArray folderContent() const
+        {
+            juce::StringArray names;
+
+            for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+                names.add (f.getFileName());
+
+            names.sort (false);
+            return names;
+        }
+
+        juce::File root, folder, backup;
+        QuelvoraPluginDatabaseStore store;
+    };
+
+    const auto alphaVst3 = description ("Alpha", "VST3", "/plugins/Alpha.vst3");
+    const auto betaLv2 = description ("Beta", "LV2", "urn:quelvora:betaLv2");
+    const auto gammaClap = description ("Gamma", "CLAP", "/plugins/Gamma.clap");
+}
+
+TEST_F (DatabaseStore, FirstCommitWritesTheFrameworkFormatWithoutBackupAndSkipsRepeats)
+{
+    commit ({ alphaVst3, betaLv2 });
+
+    ASSERT_TRUE (store.databaseFile.existsAsFile());
+    EXPECT_FALSE (backup.exists());
+    EXPECT_EQ (folderContent(), juce::StringArray ("plugin_database.xml"));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (store.databaseFile.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KNOWNPLUGINS>\r\n"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends in CR LF";
+    EXPECT_NE ((juce::uint8) bytes[0], 0xef) << "no byte-order mark";
+    EXPECT_TRUE (text.contains ("<PLUGIN name=\"Alpha\""));
+
+    // The same catalogue again: nothing is written, not even a backup.
+    const auto written = inodeOf (store.databaseFile);
+    commit ({ alphaVst3, betaLv2 });
+    EXPECT_EQ (inodeOf (store.databaseFile), written);
+    EXPECT_FALSE (backup.exists());
+}
+
+TEST_F (DatabaseStore, TheBackupHoldsThePreviousDatabase)
+{
+    commit ({ alphaVst3 });
+    const auto first = store.databaseFile.loadFileAsString();
+
+    commit ({ alphaVst3, betaLv2 });
+    EXPECT_EQ (backup.loadFileAsString(), first);
+    const auto second = store.databaseFile.loadFileAsString();
+    EXPECT_NE (second, first);
+
+    commit ({ gammaClap });
+    EXPECT_EQ (backup.loadFileAsString(), second);
+    EXPECT_EQ (folderContent(), juce::StringArray ("plugin_database.xml", "plugin_database.xml.backup"));
+}
+
+TEST_F (DatabaseStore, ABrokenDatabaseLoadsTheBackupAndNeverReplacesIt)
+{
+    commit ({ alphaVst3, betaLv2 });
+    ASSERT_TRUE (store.databaseFile.copyFileTo (backup));
+    const auto valid = backup.loadFileAsString();
+
+    const juce::String broken[] = { "not xml at all", valid.substring (0, valid.length() / 2), "<?xml version=\"1.0\"?><OTHER/>", "" };
+
+    for (const auto& text : broken)
+    {
+        SCOPED_TRACE (text.substring (0, 30));
+        ASSERT_TRUE (store.databaseFile.replaceWithText (text));
+
+        QuelvoraPluginDatabaseStore reloaded;
+        reloaded.databaseFile = store.databaseFile;
+        juce::KnownPluginList list;
+        reloaded.load (list, {});
+
+        EXPECT_TRUE (reloaded.recoveredFromBackup);
+        EXPECT_EQ (list.getNumTypes(), 2);
+
+        // The first commit rewrites the database even without changes, and keeps the backup as it was.
+        ASSERT_TRUE (reloaded.save (list));
+        EXPECT_FALSE (reloaded.recoveredFromBackup);
+        EXPECT_EQ (store.databaseFile.loadFileAsString(), catalogueText (list));
+        EXPECT_EQ (backup.loadFileAsString(), valid);
+
+        const auto rewritten = inodeOf (store.databaseFile);
+        ASSERT_TRUE (reloaded.save (list));
+        EXPECT_EQ (inodeOf (store.databaseFile), rewritten);
+    }
+}
+
+TEST_F (DatabaseStore, ADatabaseRepairedAfterLoadingTheBackupIsNotRewritten)
+{
+    commit ({ alphaVst3 });
+    ASSERT_TRUE (store.databaseFile.copyFileTo (backup));
+    ASSERT_TRUE (store.databaseFile.replaceWithText ("garbage"));
+
+    QuelvoraPluginDatabaseStore reloaded;
+    reloaded.databaseFile = store.databaseFile;
+    juce::KnownPluginList list;
+    reloaded.load (list, {});
+    ASSERT_TRUE (reloaded.recoveredFromBackup);
+
+    ASSERT_TRUE (backup.copyFileTo (store.databaseFile));
+    const auto repaired = inodeOf (store.databaseFile);
+
+    EXPECT_TRUE (reloaded.save (list));
+    EXPECT_FALSE (reloaded.recoveredFromBackup);
+    EXPECT_EQ (inodeOf (store.databaseFile), repaired);
+}
+
+TEST_F (DatabaseStore, WithNeitherFileTheListIsEmptyAndAnEmptyCommitWritesNothing)
+{
+    juce::KnownPluginList list;
+    list.addType (alphaVst3);
+    list.addToBlacklist ("/plugins/old.vst3");
+    store.load (list, {});
+
+    EXPECT_EQ (list.getNumTypes(), 0);
+    EXPECT_TRUE (list.getBlacklistedFiles().isEmpty());
+    EXPECT_FALSE (store.recoveredFromBackup);
+    EXPECT_TRUE (store.save (list));
+    EXPECT_FALSE (folder.exists());
+}
+
+TEST_F (DatabaseStore, MalformedEntriesAreSkippedAndVanishAtTheNextWrite)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (store.databaseFile.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<KNOWNPLUGINS>\n"
+        "  <PLUGIN name=\"Alpha\" format=\"VST3\" file=\"/plugins/Alpha.vst3\" uid=\"1\"/>\n"
+        "  <STRANGER name=\"Nobody\"/>\n"
+        "  <PLUGIN/>\n"
+        "  <BLACKLISTED id=\"/plugins/Crash.vst3\"/>\n"
+        "  <BLACKLISTED/>\n"
+        "  <PLUGIN name=\"Beta\" format=\"LV2\" file=\"urn:quelvora:betaLv2\" uid=\"zz\"><NESTED/></PLUGIN>\n"
+        "</KNOWNPLUGINS>\n"));
+
+    juce::KnownPluginList list;
+    store.load (list, [] (const juce::PluginDescription& d) { return d.name.isNotEmpty(); });
+
+    juce::StringArray names;
+
+    for (const auto& d : list.getTypes())
+        names.add (d.name);
+
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ("Alpha", "Beta"));
+    EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray ("/plugins/Crash.vst3", ""));
+
+    // The nameless entry was dropped, so the cleaned catalogue is written at once, without the stranger.
+    EXPECT_TRUE (store.lastCommittedXml.isEmpty());
+    ASSERT_TRUE (store.save (list));
+    const auto text = store.databaseFile.loadFileAsString();
+    EXPECT_FALSE (text.contains ("STRANGER"));
+    EXPECT_TRUE (text.contains ("<BLACKLISTED id=\"\"/>"));
+    EXPECT_TRUE (backup.loadFileAsString().contains ("STRANGER")) << "the backup holds the file as it was";
+}
+
+TEST_F (DatabaseStore, FillSharesOneStringPerFileAndReportsDrops)
+{
+    juce::KnownPluginList source;
+    source.addType (description ("Shell A", "VST3", "/plugins/Shell.vst3", 1));
+    source.addType (description ("Shell B", "VST3", "/plugins/Shell.vst3", 2));
+    source.addType (description ("Other", "VST3", "/plugins/Other.vst3", 3));
+    const auto root = source.createXml();
+
+    juce::KnownPluginList list;
+    EXPECT_FALSE (QuelvoraPluginDatabaseStore::fill (list, *root, {}));
+    EXPECT_EQ (list.getNumTypes(), 3);
+
+    const auto types = list.getTypes();
+    const auto shellA = std::find_if (types.begin(), types.end(), [] (auto& d) { return d.name == "Shell A"; });
+    const auto shellB = std::find_if (types.begin(), types.end(), [] (auto& d) { return d.name == "Shell B"; });
+    ASSERT_TRUE (shellA != types.end() && shellB != types.end());
+    EXPECT_EQ (shellA->fileOrIdentifier.getCharPointer().getAddress(), shellB->fileOrIdentifier.getCharPointer().getAddress());
+
+    EXPECT_TRUE (QuelvoraPluginDatabaseStore::fill (list, *root, [] (auto& d) { return d.name != "Other"; }));
+    EXPECT_EQ (list.getNumTypes(), 2);
+}
+
+//==============================================================================
+namespace
+{
+    /** Keeps the process's file-size limit low for one test, so that writes past it fail (EFBIG) as
+        they would on a full disk, whoever runs the test. */
+    class ScopedFileSizeLimit
+    {
+    public:
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            getrlimit (RLIMIT_FSIZE, &saved);
+            auto limited = saved;
+            limited.rlim_cur = bytes;
+            setrlimit (RLIMIT_FSIZE, &limited);
+        }
+
+        ~ScopedFileSizeLimit() { setrlimit (RLIMIT_FSIZE, &saved); }
+
+    private:
+        rlimit saved {};
+    };
+}
+
+TEST_F (DatabaseStore, EveryFailedStepLeavesThePreviousFilesAndTheNextCommitRetries)
+{
+    struct Case
+    {
+        const char* step;
+        std::function<void()> breakIt, mendIt;
+        bool duringWrite = false;
+    };
+
+    // Same size, different content: only the comparison of the text can notice.
+    const auto flipLastByte = [] (const juce::File& f)
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        bytes[bytes.getSize() - 1] ^= 1;
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+
+    const auto blockWith = [] (const juce::File& path)
+    {
+        path.deleteFile();
+        path.getChildFile ("occupied").create();
+    };
+
+    const Case cases[] = {
+        { "the database is a folder", [&] { blockWith (store.databaseFile); }, [&] { store.databaseFile.deleteRecursively(); } },
+        { "the backup is a folder", [&] { blockWith (backup); }, [&] { backup.deleteRecursively(); } },
+        { "the temporary file cannot be written", {}, {}, true },
+        { "the read-back differs", [&] { store.beforeVerifyForTesting = flipLastByte; }, [&] { store.beforeVerifyForTesting = nullptr; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        folder.deleteRecursively();
+        store.lastCommittedXml = {};
+
+        commit ({ alphaVst3 });
+        commit ({ alphaVst3, betaLv2 });
+        const auto database = store.databaseFile.existsAsFile() ? store.databaseFile.loadFileAsString() : juce::String();
+        const auto previousBackup = backup.existsAsFile() ? backup.loadFileAsString() : juce::String();
+        const auto committed = store.lastCommittedXml;
+
+        if (c.breakIt)
+            c.breakIt();
+
+        juce::KnownPluginList bigger;
+
+        for (int i = 0; i < 200; ++i)
+            bigger.addType (description ("Plugin " + juce::String (i), "VST3", "/plugins/P" + juce::String (i) + ".vst3", i));
+
+        {
+            std::unique_ptr<ScopedFileSizeLimit> limit;
+
+            if (c.duringWrite)
+                limit = std::make_unique<ScopedFileSizeLimit> ((rlim_t) database.getNumBytesAsUTF8() + 512);
+
+            EXPECT_FALSE (store.save (bigger));
+        }
+
+        if (store.databaseFile.existsAsFile())
+        {
+            EXPECT_EQ (store.databaseFile.loadFileAsString(), database);
+        }
+
+        // A failure after the backup was refreshed leaves a backup equal to the database.
+        if (backup.existsAsFile())
+        {
+            EXPECT_TRUE (backup.loadFileAsString() == previousBackup || backup.loadFileAsString() == database);
+        }
+
+        EXPECT_EQ (store.lastCommittedXml, committed);
+
+        for (const auto& name : folderContent())
+            EXPECT_FALSE (name.startsWithChar ('.')) << name << " left behind";
+
+        if (c.mendIt)
+            c.mendIt();
+
+        EXPECT_TRUE (store.save (bigger));
+        EXPECT_EQ (store.databaseFile.loadFileAsString(), catalogueText (bigger));
+    }
+}
+
+TEST_F (DatabaseStore, AFolderThatIsAFileOrNoPathFailsTheCommit)
+{
+    ASSERT_TRUE (folder.replaceWithText ("a file where the folder belongs"));
+    juce::KnownPluginList list;
+    list.addType (alphaVst3);
+
+    EXPECT_FALSE (store.save (list));
+    EXPECT_EQ (folder.loadFileAsString(), "a file where the folder belongs");
+
+    QuelvoraPluginDatabaseStore nowhere;
+    EXPECT_FALSE (nowhere.save (list));
+}

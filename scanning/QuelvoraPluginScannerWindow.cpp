@@ -2,6 +2,8 @@
 
 #include "scanning/QuelvoraPluginScannerContent.h"
 
+#include "app/LocalizedText.h"
+
 namespace
 {
     const juce::Colour windowBackground { 0xff10141a };
@@ -25,7 +27,7 @@ QuelvoraPluginScannerWindow::~QuelvoraPluginScannerWindow() = default;
 
 juce::String QuelvoraPluginScannerWindow::windowTitle()
 {
-    return "QUELVORA Plugin Scanner";
+    return quelvora::localization::text ("plugin_scanner.window_title", "QUELVORA Plugin Scanner");
 }
 
 void QuelvoraPluginScannerWindow::closeButtonPressed()

@@ -1,46 +1,18 @@
 #include "app/QuelvoraUserDataPaths.h"
 
 #include "tests/support/ScannerProcess.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
+using quelvora::test::ScopedEnvironment;
 using quelvora::test::writeFile;
 
 namespace
 {
-    /** Sets or clears environment variables for one test and puts the old values back afterwards. */
-    class ScopedEnvironment
-    {
-    public:
-        ~ScopedEnvironment()
-        {
-            for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-            {
-                if (it->second.has_value())
-                    setenv (it->first.c_str(), it->second->c_str(), 1);
-                else
-                    unsetenv (it->first.c_str());
-            }
-        }
-
-        void set (const std::string& name, const std::optional<std::string>& value)
-        {
-            const auto* old = std::getenv (name.c_str());
-            saved.emplace_back (name, old != nullptr ? std::optional<std::string> (old) : std::nullopt);
-
-            if (value.has_value())
-                setenv (name.c_str(), value->c_str(), 1);
-            else
-                unsetenv (name.c_str());
-        }
-
-    private:
-        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    };
-
     /** A fresh temporary home folder for one test, with the XDG variables cleared. */
     class UserDataPaths : public ::testing::Test
     {

@@ -20,6 +20,12 @@ namespace
         x11::clickAt (window, size.width - 1 - (38 * 6) / 10, 1 + 19);
     }
 
+    /** The fixture catalogue of a language, from the source tree. */
+    std::filesystem::path fixtureCatalogue (const std::string& code)
+    {
+        return std::filesystem::path (QUELVORA_TEST_SOURCE_DIR) / "fixtures" / "localization" / (code + ".json");
+    }
+
     class ScannerWindow : public ::testing::Test
     {
     protected:
@@ -131,4 +137,39 @@ TEST_F (ScannerWindow, InteractiveRunLeavesTheProcessLogWithItsHead)
     EXPECT_TRUE (startClockTimes.contains (head[6])) << head[6];
     EXPECT_EQ (head[7], "[BUILD] Standalone scanner Quelvora 1.2.0.1 | workspace-release | 20261107-workspace");
     EXPECT_EQ (text.find ('\n'), text.find ("\r\n") + 1) << "line ends are CR LF";
+}
+
+TEST_F (ScannerWindow, TitleComesFromTheCatalogueOfTheSavedLanguage)
+{
+    struct Case
+    {
+        const char* savedLanguage;
+        const char* catalogue;
+        const char* expectedTitle;
+    };
+
+    const Case cases[] = {
+        { " de_DE\n", "german", "QUELVORA Plugin-Scanner (Deutsch)" },
+        { "tr", "turkish", "QUELVORA Eklenti Tarayıcı" },
+        // The catalogue of another language is never used.
+        { "tr", "german", "QUELVORA Plugin Scanner" }
+    };
+
+    for (const auto& c : cases)
+    {
+        IsolatedUser user;
+        const auto settings = user.root() / "settings" / "language.ini";
+        const auto workingFolder = user.root() / "session";
+        writeFile (settings, c.savedLanguage);
+        writeFile (workingFolder / "Assets" / "Localization" / (std::string (c.catalogue) + ".json"), readFile (fixtureCatalogue (c.catalogue)));
+
+        ScannerProcess scanner (user, {}, { { "QUELVORA_LANGUAGE_SETTINGS_FILE", settings.string() } }, scannerExecutable(), workingFolder);
+        const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+        ASSERT_TRUE (window.has_value()) << scanner.standardError();
+
+        EXPECT_EQ (x11::windowName (*window), c.expectedTitle) << c.savedLanguage << " with " << c.catalogue;
+
+        clickCloseButton (*window);
+        EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    }
 }

@@ -128,7 +128,8 @@ namespace quelvora::test
 
     ScannerProcess::ScannerProcess (const IsolatedUser& user, const std::vector<std::string>& arguments,
                                     const std::map<std::string, std::string>& extraEnvironment,
-                                    const std::string& executable)
+                                    const std::string& executable,
+                                    const fs::path& workingFolder)
     {
         outputFolder = makeTemporaryFolder();
         outputFile = outputFolder / "stdout.txt";
@@ -154,6 +155,10 @@ namespace quelvora::test
         posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        // The output files are opened before the change of folder, so their absolute paths hold either way.
+        if (! workingFolder.empty())
+            posix_spawn_file_actions_addchdir_np (&actions, workingFolder.c_str());
 
         if (posix_spawn (&childPid, executable.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             childPid = -1;

@@ -63,9 +63,12 @@ namespace quelvora::test
     class ScannerProcess
     {
     public:
+        /** Starts the child; it runs in the given working folder, or in this process's own when none is
+            given. */
         ScannerProcess (const IsolatedUser& user, const std::vector<std::string>& arguments,
                         const std::map<std::string, std::string>& extraEnvironment = {},
-                        const std::string& executable = scannerExecutable());
+                        const std::string& executable = scannerExecutable(),
+                        const std::filesystem::path& workingFolder = {});
         ~ScannerProcess();
 
         ScannerProcess (const ScannerProcess&) = delete;

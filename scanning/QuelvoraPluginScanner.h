@@ -67,6 +67,11 @@ public:
         any thread. */
     void releaseLikelyContainersFromBlacklist();
 
+    /** Takes a file or identifier (exact text) off the blacklist and out of the scanner pedal file, so
+        that the next scan examines it instead of quarantining it again. Every action that gives a
+        quarantined file another chance goes through here. */
+    void takeOffBlacklist (const juce::String& fileOrIdentifier);
+
     /** The text shown for a status; "UNKNOWN" for any value outside the enumeration. */
     static juce::String statusToString (ScanStatus status);
 

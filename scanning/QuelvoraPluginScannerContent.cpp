@@ -1,9 +1,180 @@
 #include "scanning/QuelvoraPluginScannerContent.h"
 
+#include "scanning/QuelvoraScanThread.h"
+#include "theme/QuelvoraDesign.h"
+
+namespace
+{
+    /** The factor every font and control size of the window is a multiple of. */
+    constexpr float textSizeFactor = 1.25f;
+
+    constexpr auto customFoldersFileName = "custom_folders.txt";
+
+    juce::Colour roleColour (int role)
+    {
+        return QuelvoraDesign::colour ((QuelvoraDesign::ColourRole) role);
+    }
+
+    juce::Font statusFont()
+    {
+        return juce::Font (11.0f * textSizeFactor);
+    }
+
+    juce::String scanButtonText()
+    {
+        return quelvora::scan::text ("plugin_scanner.scan_vst3", "Scan Plug-ins");
+    }
+}
+
+//==============================================================================
 QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanner& scannerToUse)
     : scanner (scannerToUse)
 {
+    using quelvora::scan::text;
+    using quelvora::scan::uiText;
+
+    scanButton.setButtonText (scanButtonText());
+    scanButton.setTooltip (uiText ("Scan for new plugins"));
+    scanButton.onClick = [this] { scanning ? cancelScan() : startScan(); };
+    addAndMakeVisible (scanButton);
+
+    rescanVerifiedToggle.setButtonText (text ("plugin_scanner.rescan_verified", "Rescan Verified"));
+    rescanVerifiedToggle.setTooltip (uiText ("Also rescan plugins that were already verified"));
+    rescanVerifiedToggle.setToggleState (false, juce::dontSendNotification);
+    addAndMakeVisible (rescanVerifiedToggle);
+
+    progressBar.setPercentageDisplay (false);
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, roleColour (QuelvoraDesign::accentPrimary));
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, roleColour (QuelvoraDesign::fieldBackground));
+    addChildComponent (progressBar);
+
+    statusLabel.setFont (statusFont());
+    setStatus (text ("plugin_scanner.ready", "Ready to scan."), QuelvoraDesign::textSecondary);
+    addAndMakeVisible (statusLabel);
+
+    const auto foldersFile = scanner.paths.pluginDatabase.getChildFile (customFoldersFileName);
+
+    if (foldersFile.existsAsFile())
+    {
+        customFolders.addLines (foldersFile.loadFileAsString());
+        customFolders.removeEmptyStrings();
+    }
+
     setSize (initialWidth, initialHeight);
+    startTimerHz (timerHz);
 }
 
-QuelvoraPluginScannerContent::~QuelvoraPluginScannerContent() = default;
+QuelvoraPluginScannerContent::~QuelvoraPluginScannerContent()
+{
+    stopTimer();
+
+    if (scanThread == nullptr)
+        return;
+
+    // Closing the window, or the application ending, in the middle of a scan: the running worker is
+    // killed at its next poll and the thread leaves its loop; the thread object may only go once its
+    // thread has ended.
+    const auto interrupted = scanning.load() || cancelPending.load();
+    scanner.cancelRequested = true;
+    scanThread->signalThreadShouldExit();
+
+    if (! scanThread->waitForThreadToExit (threadExitWaitMs))
+    {
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] The scan thread has not ended yet; waiting for it before closing.");
+        scanThread->waitForThreadToExit (-1);
+    }
+
+    // A scan whose end the timer has not handled is closed here, and one that was cut short gives the
+    // catalogue it set aside back before the last commit, so no verified entry is lost.
+    if (scanFinished.exchange (false))
+        quelvora::scan::finishScan (scanner, rescanSnapshot, interrupted);
+
+    scanThread.reset();
+}
+
+void QuelvoraPluginScannerContent::resized()
+{
+    constexpr int margin = 12;
+    const auto rowHeight = juce::roundToInt (26.0f * textSizeFactor);
+
+    auto area = getLocalBounds().reduced (margin);
+    auto statusRow = area.removeFromBottom (rowHeight);
+
+    scanButton.setBounds (statusRow.removeFromRight (juce::roundToInt (120.0f * textSizeFactor)));
+    statusRow.removeFromRight (margin);
+    rescanVerifiedToggle.setBounds (statusRow.removeFromRight (juce::roundToInt (130.0f * textSizeFactor)));
+    statusRow.removeFromRight (margin);
+
+    progressBar.setBounds (statusRow.removeFromBottom (4));
+    statusLabel.setBounds (statusRow);
+}
+
+//==============================================================================
+void QuelvoraPluginScannerContent::cancelScan()
+{
+    if (! scanning || scanThread == nullptr)
+        return;
+
+    cancelPending.exchange (true);
+    scanner.cancelRequested = true;
+    scanThread->signalThreadShouldExit();
+
+    setStatus (quelvora::scan::text ("plugin_scanner.cancelling", "Cancelling after the current isolated plug-in worker exits..."),
+               QuelvoraDesign::warning);
+    scanButton.setEnabled (false);
+}
+
+void QuelvoraPluginScannerContent::timerCallback()
+{
+    if (scanning)
+    {
+        progressValue = scanProgress.load();
+
+        juce::String status;
+        {
+            const juce::ScopedLock sl (statusLock);
+            status = statusText;
+        }
+
+        statusLabel.setText (status, juce::dontSendNotification);
+        return;
+    }
+
+    if (scanFinished.exchange (false))
+        handleScanEnd();
+}
+
+void QuelvoraPluginScannerContent::handleScanEnd()
+{
+    scanProgress = 1.0;
+    progressValue = 1.0;
+
+    const auto cancelled = cancelPending.exchange (false);
+    quelvora::scan::finishScan (scanner, rescanSnapshot, cancelled);
+
+    const auto status = cancelled
+        ? quelvora::scan::text ("plugin_scanner.cancelled", "Scan cancelled safely. Verified results were preserved.")
+        : quelvora::scan::text ("plugin_scanner.complete", "Scan complete. Found {count} plugins.")
+              .replace ("{count}", juce::String (scanner.knownPlugins.getNumTypes()));
+
+    setStatus (status, QuelvoraDesign::success);
+    juce::Logger::writeToLog ("[PLUGIN SCANNER] " + status);
+
+    scanButton.setButtonText (scanButtonText());
+    scanButton.setEnabled (true);
+    setScanControlsEnabled (true);
+    progressBar.setVisible (false);
+    repaint();
+}
+
+void QuelvoraPluginScannerContent::setScanControlsEnabled (bool shouldBeEnabled)
+{
+    controlsEnabled = shouldBeEnabled;
+    rescanVerifiedToggle.setEnabled (shouldBeEnabled);
+}
+
+void QuelvoraPluginScannerContent::setStatus (const juce::String& text, int colourRole)
+{
+    statusLabel.setColour (juce::Label::textColourId, roleColour (colourRole));
+    statusLabel.setText (text, juce::dontSendNotification);
+}

@@ -3,14 +3,10 @@
 #include "scanning/QuelvoraPluginScannerContent.h"
 
 #include "app/LocalizedText.h"
-
-namespace
-{
-    const juce::Colour windowBackground { 0xff10141a };
-}
+#include "theme/ThemeManager.h"
 
 QuelvoraPluginScannerWindow::QuelvoraPluginScannerWindow (QuelvoraPluginScanner& scanner, std::function<void()> onCloseCallback)
-    : juce::DocumentWindow (windowTitle(), windowBackground, juce::DocumentWindow::allButtons, true),
+    : juce::DocumentWindow (windowTitle(), ThemeManager::instance().effectivePalette.bg, juce::DocumentWindow::allButtons, true),
       onClose (std::move (onCloseCallback))
 {
     setUsingNativeTitleBar (false);

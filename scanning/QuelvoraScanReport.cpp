@@ -1,7 +1,64 @@
-// The plain-text summary of the last scan.
+// The plain-text summary of the last scan: counters per outcome, the elapsed time and one line per
+// record. It names files only by their display names, so it can be passed on without showing the
+// user's folders.
 #include "scanning/QuelvoraPluginScanner.h"
+
+#include <algorithm>
 
 juce::String QuelvoraPluginScanner::createRedactedScanReport() const
 {
-    return {};
+    juce::Array<ScanRecord> copies;
+    {
+        const juce::ScopedLock sl (recordsLock);
+        copies = records;
+    }
+
+    // One counter per status from VALID to REJECTED; SCANNED and unknown values count only as
+    // candidates.
+    constexpr int firstCounted = (int) ScanStatus::valid, lastCounted = (int) ScanStatus::rejected;
+    int counts[lastCounted + 1] = {};
+
+    for (const auto& record : copies)
+    {
+        const auto status = (int) record.status;
+
+        if (status >= firstCounted && status <= lastCounted)
+            ++counts[status];
+    }
+
+    const auto count = [&counts] (ScanStatus status) { return juce::String (counts[(int) status]); };
+    const auto elapsed = juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis() - scanStartMs.load());
+
+    juce::String text;
+    const auto line = [&text] (const juce::String& content) { text << content << "\n"; };
+
+    line ("QuelVORA plug-in scan report");
+    line ("Generated: " + juce::Time::getCurrentTime().toISO8601 (true));
+    line ("Total candidates: " + juce::String (copies.size()));
+    line ("Valid: " + count (ScanStatus::valid));
+    line ("Failed: " + count (ScanStatus::failed));
+    line ("Crashed: " + count (ScanStatus::crashed));
+    line ("Timed out: " + count (ScanStatus::timedOut));
+    line ("Duplicate/skipped verified: " + count (ScanStatus::duplicate));
+    line ("Missing dependency: " + count (ScanStatus::notLoadable));
+    line ("Cancelled: " + count (ScanStatus::cancelled));
+    line ("Rejected path/type: " + count (ScanStatus::rejected));
+    line ("Elapsed ms: " + juce::String (elapsed));
+    line ({});
+
+    std::sort (copies.begin(), copies.end(),
+               [] (const ScanRecord& a, const ScanRecord& b) { return a.durationMs > b.durationMs; });
+
+    for (const auto& record : copies)
+    {
+        auto recordLine = statusToString (record.status) + " | " + record.displayName + " | "
+                          + juce::String (record.durationMs) + " ms";
+
+        if (record.detail.isNotEmpty())
+            recordLine << " | " << record.detail;
+
+        line (recordLine);
+    }
+
+    return text;
 }

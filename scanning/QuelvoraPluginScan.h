@@ -1,0 +1,76 @@
+/** A whole scan of the scanner's catalogue, apart from any window or thread: its preparation, the walk
+    over the formats with a commit after every examined file, the report at the end, and the closing
+    step that commits the result (restoring the catalogue set aside when the scan was interrupted).
+
+    The scanner window's scan thread runs these steps, and so do the tests and the benchmark, so every
+    one of them exercises the same scan.
+*/
+#pragma once
+
+#include "scanning/QuelvoraPluginScanner.h"
+
+#include <functional>
+
+namespace quelvora::scan
+{
+    //==============================================================================
+    /** Where a running scan reports its progress; called on the scanning thread. */
+    struct Progress
+    {
+        virtual ~Progress() = default;
+
+        /** The status line: the discovery text at first, then "Scanning: {plugin}" for each file. */
+        virtual void statusChanged (const juce::String& status) = 0;
+
+        /** The fraction, 0 to 1, of the current format's pass after each examined file. */
+        virtual void progressChanged (double fraction) = 0;
+    };
+
+    /** The catalogue as it was when a "Rescan Verified" scan started; empty for an ordinary scan. */
+    using Snapshot = juce::Array<juce::PluginDescription>;
+
+    //==============================================================================
+    /** The dead-man's pedal file of the scanner's folder set. */
+    juce::File pedalFile (const QuelvoraPluginScanner& scanner);
+
+    /** The report file that every scan rewrites at its end. */
+    juce::File reportFile (const QuelvoraPluginScanner& scanner);
+
+    /** The folders a scan searches: every format's default folders in the formats' order, then the
+        custom folders, trimmed; blank entries and entries already listed (ignoring letter case) are
+        left out. */
+    juce::StringArray gatherSearchFolders (juce::AudioPluginFormatManager& formats, const juce::StringArray& customFolders);
+
+    /** Readies the scanner for a new scan: likely multi-plug-in containers leave the blacklist, the
+        cancel flag is cleared, the start time taken and the records emptied. For a rescan of verified
+        entries the catalogue's descriptions are returned and removed from it (the blacklist stays), and
+        the emptied catalogue is committed. */
+    Snapshot beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified);
+
+    /** Walks the formats in order over the folders, examining every file that needs it, and writes the
+        report at the end, also when stopped. shouldStop is tested before each format and each file. */
+    void runScan (QuelvoraPluginScanner& scanner, const juce::StringArray& searchFolders, bool rescanVerified,
+                  Progress& progress, const std::function<bool()>& shouldStop);
+
+    /** Closes a scan: when restore is set, every description of the snapshot that the catalogue lacks
+        (the framework's duplicate test) and whose file is not blacklisted is put back; the snapshot is
+        emptied and the catalogue committed. */
+    void finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore);
+
+    /** Writes the scan report to the file as UTF-8 without a byte-order mark, every line ending in a
+        single line feed; false when it could not be written. */
+    bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file);
+
+    /** A text of the scanner by its key, with the English text shown when no translation exists. */
+    juce::String text (const juce::String& key, const juce::String& fallback);
+
+    /** A text of the scanner whose English text is its own key. */
+    juce::String uiText (const juce::String& english);
+
+    /** The status texts of a running scan. */
+    juce::String discoveringText();
+    juce::String scanningText (const juce::String& plugin);
+
+    /** The detail of a file already in the catalogue that is not examined again. */
+    constexpr auto duplicateDetail = "Existing verified entry retained";
+}

@@ -1,0 +1,173 @@
+/** What the whole-scan tests share: a user of their own (HOME and the XDG folders pointing into a
+    temporary tree for as long as the test runs, so the scan's default folders and its workers see only
+    that user), a scanner on that user's folder set whose workers are the real scanner executable and
+    are counted, and readers of what a scan leaves on disk.
+*/
+#pragma once
+
+#include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraPluginScan.h"
+#include "tests/scanning/ScanFixtures.h"
+#include "tests/support/ScannerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace quelvora::test
+{
+    /** The isolated scanner of the real executable, remembering every file it was asked to examine. */
+    class CountingScanner : public juce::KnownPluginList::CustomScanner
+    {
+    public:
+        explicit CountingScanner (QuelvoraPluginScanner& owner)
+            : inner (owner, { juce::File (QUELVORA_SCANNER_EXECUTABLE) })
+        {
+        }
+
+        bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                                 const juce::String& fileOrIdentifier) override
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                examined.add (fileOrIdentifier);
+            }
+
+            return inner.findPluginTypesFor (format, results, fileOrIdentifier);
+        }
+
+        juce::StringArray examinedFiles() const
+        {
+            const juce::ScopedLock sl (lock);
+            return examined;
+        }
+
+        void forget()
+        {
+            const juce::ScopedLock sl (lock);
+            examined.clear();
+        }
+
+    private:
+        QuelvoraPluginScanner::IsolatedScanner inner;
+        juce::CriticalSection lock;
+        juce::StringArray examined;
+    };
+
+    /** Progress of a scan, kept; an optional callback sees each status as it comes. */
+    struct RecordedProgress : quelvora::scan::Progress
+    {
+        void statusChanged (const juce::String& status) override
+        {
+            if (onStatus)
+                onStatus (status);
+        }
+
+        void progressChanged (double fraction) override { fractions.push_back (fraction); }
+
+        std::function<void (const juce::String&)> onStatus;
+        std::vector<double> fractions;
+    };
+
+    //==============================================================================
+    class WholeScanTest : public ::testing::Test
+    {
+    protected:
+        WholeScanTest()
+        {
+            for (const auto& [variable, folder] : std::map<std::string, std::filesystem::path> {
+                     { "HOME", user.home() }, { "XDG_CONFIG_HOME", user.configHome() },
+                     { "XDG_DATA_HOME", user.dataHome() }, { "XDG_CACHE_HOME", user.cacheHome() } })
+            {
+                const auto* previous = getenv (variable.c_str());
+                savedEnvironment[variable] = previous != nullptr ? previous : "";
+                setenv (variable.c_str(), folder.c_str(), 1);
+            }
+
+            folders = std::make_unique<QuelvoraUserDataPaths>();
+            makeScanner();
+        }
+
+        ~WholeScanTest() override
+        {
+            scanner.reset();
+            folders.reset();
+
+            for (const auto& [variable, value] : savedEnvironment)
+                setenv (variable.c_str(), value.c_str(), 1);
+        }
+
+        /** A new scanner on the same folders, loading what the last one committed. */
+        void makeScanner()
+        {
+            scanner.reset();
+            scanner = std::make_unique<QuelvoraPluginScanner> (*folders);
+            auto counting = std::make_unique<CountingScanner> (*scanner);
+            workers = counting.get();
+            scanner->knownPlugins.setCustomScanner (std::move (counting));
+        }
+
+        /** Copies a test VST3 bundle into the user's ~/.vst3, under another name when given. */
+        juce::String installVst3 (const std::string& fixture, const std::string& installedName = {})
+        {
+            const auto target = user.home() / ".vst3" / ((installedName.empty() ? fixture : installedName) + ".vst3");
+            std::filesystem::create_directories (target.parent_path());
+            std::filesystem::copy (fixtures::vst3 (fixture), target, std::filesystem::copy_options::recursive);
+            return juce::String (target.string());
+        }
+
+        /** One whole scan, from its start to its closing commit. */
+        void scanAll (bool rescanVerified = false, const juce::StringArray& customFolders = {})
+        {
+            auto snapshot = quelvora::scan::beginScan (*scanner, rescanVerified);
+            RecordedProgress progress;
+            quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, customFolders),
+                                     rescanVerified, progress, [] { return false; });
+            quelvora::scan::finishScan (*scanner, snapshot, false);
+        }
+
+        std::map<juce::String, QuelvoraPluginScanner::ScanRecord> recordsByPath() const
+        {
+            std::map<juce::String, QuelvoraPluginScanner::ScanRecord> byPath;
+            const juce::ScopedLock sl (scanner->recordsLock);
+
+            for (const auto& record : scanner->records)
+                byPath[record.path] = record;
+
+            return byPath;
+        }
+
+        juce::File databaseFile() const { return folders->pluginDatabase.getChildFile ("plugin_database.xml"); }
+
+        /** The catalogue as the database on disk holds it. */
+        std::unique_ptr<juce::KnownPluginList> catalogueOnDisk() const
+        {
+            auto list = std::make_unique<juce::KnownPluginList>();
+
+            if (const auto xml = juce::parseXML (databaseFile()))
+                list->recreateFromXml (*xml);
+
+            return list;
+        }
+
+        static juce::StringArray filesOf (const juce::KnownPluginList& list)
+        {
+            juce::StringArray files;
+
+            for (const auto& type : list.getTypes())
+                files.addIfNotAlreadyThere (type.fileOrIdentifier);
+
+            files.sort (false);
+            return files;
+        }
+
+        IsolatedUser user;
+        std::map<std::string, std::string> savedEnvironment;
+        std::unique_ptr<QuelvoraUserDataPaths> folders;
+        std::unique_ptr<QuelvoraPluginScanner> scanner;
+        CountingScanner* workers = nullptr;
+    };
+}

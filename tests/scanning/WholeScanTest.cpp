@@ -1,0 +1,227 @@
+// Whole scans over fixture trees in a user of their own: what they examine, record, skip, commit and
+// report, run through the same steps as the window's scan thread.
+#include "scanning/QuelvoraPluginDirectoryScanner.h"
+#include "tests/scanning/WholeScanSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace quelvora::test;
+namespace fixtures = quelvora::test::fixtures;
+using ScanStatus = QuelvoraPluginScanner::ScanStatus;
+
+namespace
+{
+    juce::String report (const QuelvoraPluginScanner& scanner)
+    {
+        return quelvora::scan::reportFile (scanner).loadFileAsString();
+    }
+}
+
+TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContainers)
+{
+    const auto instrument = installVst3 ("QuelvoraTestInstrument");
+    const auto effect = installVst3 ("QuelvoraTestEffect");
+    const auto suite = installVst3 ("QuelvoraTestEffect", "QuelvoraEffectSuite");
+
+    scanAll();
+
+    auto records = recordsByPath();
+    for (const auto& file : { instrument, effect, suite })
+        EXPECT_EQ (records[file].status, ScanStatus::valid) << file;
+
+    EXPECT_EQ (records[fixtures::exampleAmpIdentifier].status, ScanStatus::valid);
+    EXPECT_TRUE (workers->examinedFiles().contains (fixtures::exampleAmpIdentifier));
+
+    // The database on disk holds exactly the catalogue in memory.
+    const auto onDisk = catalogueOnDisk();
+    EXPECT_EQ (onDisk->getNumTypes(), scanner->knownPlugins.getNumTypes());
+    EXPECT_EQ (filesOf (*onDisk), filesOf (scanner->knownPlugins));
+    EXPECT_TRUE (filesOf (*onDisk).contains (instrument));
+
+    const auto firstReport = report (*scanner);
+    EXPECT_TRUE (firstReport.startsWith ("QuelVORA plug-in scan report\n")) << firstReport;
+    EXPECT_FALSE (firstReport.contains (juce::String (user.home().string()))) << firstReport;
+    EXPECT_TRUE (firstReport.contains ("\nVALID | QuelvoraTestInstrument | ")) << firstReport;
+
+    // Nothing changed: every known plain file is recorded as kept without a worker, and the database is
+    // not written again; the container is examined anyway.
+    const auto committed = databaseFile().loadFileAsString();
+    const auto committedAt = databaseFile().getLastModificationTime();
+    workers->forget();
+
+    scanAll();
+
+    EXPECT_EQ (workers->examinedFiles(), juce::StringArray (suite));
+    records = recordsByPath();
+    EXPECT_EQ (records[suite].status, ScanStatus::valid);
+
+    for (const auto& [path, record] : records)
+    {
+        if (path == suite)
+            continue;
+
+        EXPECT_EQ (record.status, ScanStatus::duplicate) << path;
+        EXPECT_EQ (record.detail, quelvora::scan::duplicateDetail);
+        EXPECT_EQ (record.durationMs, 0);
+    }
+
+    EXPECT_EQ (databaseFile().loadFileAsString(), committed);
+    EXPECT_EQ (databaseFile().getLastModificationTime(), committedAt);
+    EXPECT_TRUE (report (*scanner).contains ("\nDUPLICATE | QuelvoraTestInstrument | 0 ms | Existing verified entry retained\n"));
+}
+
+TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheBlacklist)
+{
+    const auto instrument = installVst3 ("QuelvoraTestInstrument");
+    const auto effect = installVst3 ("QuelvoraTestEffect");
+    const auto suite = installVst3 ("QuelvoraTestEffect", "QuelvoraEffectSuite");
+
+    // A scanner process died on these two: even the container stays quarantined.
+    const auto pedal = quelvora::scan::pedalFile (*scanner);
+    ASSERT_TRUE (pedal.replaceWithText (effect + "\n" + suite + "\n"));
+
+    scanAll();
+
+    auto records = recordsByPath();
+    EXPECT_EQ (records.count (effect), 0u);
+    EXPECT_EQ (records.count (suite), 0u);
+    EXPECT_EQ (records[instrument].status, ScanStatus::valid);
+    EXPECT_FALSE (workers->examinedFiles().contains (effect));
+
+    for (const auto& file : { effect, suite })
+    {
+        EXPECT_TRUE (scanner->knownPlugins.getBlacklistedFiles().contains (file)) << file;
+        EXPECT_TRUE (catalogueOnDisk()->getBlacklistedFiles().contains (file)) << file;
+        EXPECT_FALSE (report (*scanner).contains (juce::File (file).getFileNameWithoutExtension()));
+    }
+
+    EXPECT_EQ (QuelvoraPluginDirectoryScanner::readPedal (pedal), juce::StringArray (effect, suite));
+
+    // The user gives the effect another chance: it leaves both lists and the next scan examines it.
+    scanner->takeOffBlacklist (effect);
+
+    EXPECT_FALSE (scanner->knownPlugins.getBlacklistedFiles().contains (effect));
+    EXPECT_EQ (QuelvoraPluginDirectoryScanner::readPedal (pedal), juce::StringArray (suite));
+
+    scanAll();
+
+    records = recordsByPath();
+    EXPECT_EQ (records[effect].status, ScanStatus::valid);
+    EXPECT_EQ (records.count (suite), 0u);
+    EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (effect));
+}
+
+TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogueBack)
+{
+    installVst3 ("QuelvoraTestInstrument");
+    installVst3 ("QuelvoraTestEffect");
+    scanAll();
+
+    const auto before = filesOf (scanner->knownPlugins);
+    ASSERT_GE (before.size(), 3);
+
+    installVst3 ("QuelvoraHangingPlugin");
+    auto snapshot = quelvora::scan::beginScan (*scanner, true);
+
+    // Set aside and committed empty: the database refills as the rescan verifies files.
+    juce::StringArray setAside;
+    for (const auto& type : snapshot)
+        setAside.addIfNotAlreadyThere (type.fileOrIdentifier);
+    setAside.sort (false);
+    EXPECT_EQ (setAside, before);
+    EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 0);
+    EXPECT_EQ (catalogueOnDisk()->getNumTypes(), 0);
+
+    std::atomic<bool> hangingReached { false }, stop { false };
+    RecordedProgress progress;
+    progress.onStatus = [&] (const juce::String& status)
+    {
+        if (status == "Scanning: QuelvoraHangingPlugin")
+            hangingReached = true;
+    };
+
+    std::thread scanThread ([&]
+    {
+        quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}),
+                                 true, progress, [&] { return stop.load(); });
+    });
+
+    for (int i = 0; i < 400 && ! hangingReached; ++i)
+        juce::Thread::sleep (25);
+
+    ASSERT_TRUE (hangingReached);
+    juce::Thread::sleep (300);
+    scanner->cancelRequested = true;
+    stop = true;
+    scanThread.join();
+
+    const auto text = report (*scanner);
+    EXPECT_TRUE (text.contains ("\nCancelled: 1\n")) << text;
+    EXPECT_TRUE (text.contains ("\nCANCELLED | QuelvoraHangingPlugin | ")) << text;
+
+    quelvora::scan::finishScan (*scanner, snapshot, true);
+
+    EXPECT_TRUE (snapshot.isEmpty());
+    EXPECT_EQ (filesOf (scanner->knownPlugins), before);
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), before);
+}
+
+TEST_F (WholeScanTest, RestoreSkipsWhatIsPresentAgainOrBlacklisted)
+{
+    const auto description = [] (const juce::String& file, int uid)
+    {
+        juce::PluginDescription d;
+        d.name = juce::File (file).getFileNameWithoutExtension();
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = file;
+        d.uniqueId = uid;
+        return d;
+    };
+
+    const auto present = description ("/plugins/Present.vst3", 1);
+    const auto missing = description ("/plugins/Missing.vst3", 2);
+    const auto quarantined = description ("/plugins/Quarantined.vst3", 3);
+
+    auto rescanned = present;
+    rescanned.version = "2.0";
+    scanner->knownPlugins.addType (rescanned);
+    scanner->knownPlugins.addToBlacklist (quarantined.fileOrIdentifier);
+
+    quelvora::scan::Snapshot snapshot { present, missing, quarantined };
+    quelvora::scan::finishScan (*scanner, snapshot, true);
+
+    const auto types = scanner->knownPlugins.getTypes();
+    ASSERT_EQ (types.size(), 2);
+    EXPECT_EQ (scanner->knownPlugins.getTypeForFile (present.fileOrIdentifier)->version, "2.0");
+    EXPECT_NE (scanner->knownPlugins.getTypeForFile (missing.fileOrIdentifier), nullptr);
+    EXPECT_EQ (scanner->knownPlugins.getTypeForFile (quarantined.fileOrIdentifier), nullptr);
+}
+
+TEST_F (WholeScanTest, CustomFoldersAreSearchedAfterTheDefaultsTrimmedAndOnce)
+{
+    const auto defaults = quelvora::scan::gatherSearchFolders (scanner->formatManager, {});
+    ASSERT_FALSE (defaults.isEmpty());
+
+    const auto home = juce::String (user.home().string());
+    const auto custom = juce::String (fixtures::customLv2Folder());
+    const auto searched = quelvora::scan::gatherSearchFolders (scanner->formatManager, {
+        "  " + custom + "\t", "   ", "", custom, defaults[0].toUpperCase(), home + "/Extra", home + "/extra" });
+
+    juce::StringArray expected (defaults);
+    expected.add (custom);
+    expected.add (home + "/Extra");
+    EXPECT_EQ (searched, expected);
+
+    for (int i = 0; i < defaults.size(); ++i)
+        for (int j = i + 1; j < defaults.size(); ++j)
+            EXPECT_FALSE (defaults[i].equalsIgnoreCase (defaults[j])) << defaults[i];
+
+    // The custom LV2 folder, blanks and all, is searched and its plug-in verified in a worker that is
+    // told the same folder.
+    ASSERT_TRUE (folders->pluginDatabase.getChildFile ("custom_folders.txt").replaceWithText ("  " + custom + "\t\n"));
+    scanAll (false, { "  " + custom + "\t" });
+
+    EXPECT_EQ (recordsByPath()[fixtures::customLv2Identifier].status, ScanStatus::valid);
+    EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (fixtures::customLv2Identifier));
+}

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quelvora::test::fixtures
 {
@@ -10,6 +11,30 @@ namespace quelvora::test::fixtures
 
     /** A VST3 bundle of tests/fixtures by its name, without the extension. */
     inline std::string vst3 (const std::string& name) { return (folder() / "vst3" / (name + ".vst3")).string(); }
+
+    /** Copies a test VST3 bundle into a folder, under another name when given; the bundle's library
+        carries the bundle's name, so it is renamed with it. Returns the copy. */
+    inline std::filesystem::path copyVst3Bundle (const std::string& name, const std::filesystem::path& folder,
+                                                 const std::string& newName = {})
+    {
+        namespace fs = std::filesystem;
+        const auto finalName = newName.empty() ? name : newName;
+        const auto target = folder / (finalName + ".vst3");
+
+        fs::create_directories (folder);
+        fs::copy (vst3 (name), target, fs::copy_options::recursive);
+
+        std::vector<fs::path> libraries;
+
+        for (const auto& entry : fs::recursive_directory_iterator (target / "Contents"))
+            if (entry.is_regular_file() && entry.path().filename() == name + ".so")
+                libraries.push_back (entry.path());
+
+        for (const auto& library : libraries)
+            fs::rename (library, library.parent_path() / (finalName + ".so"));
+
+        return target;
+    }
 
     /** The worker stand-in; it takes its orders from the plug-in path followed by ".orders". */
     inline std::string fakeWorker() { return (folder() / "quelvora-fake-scan-worker").string(); }

@@ -110,13 +110,11 @@ namespace quelvora::test
             scanner->knownPlugins.setCustomScanner (std::move (counting));
         }
 
-        /** Copies a test VST3 bundle into the user's ~/.vst3, under another name when given. */
+        /** Copies a test VST3 bundle into the user's ~/.vst3, under another name when given (its
+            library is renamed with it, as a bundle's library carries the bundle's name). */
         juce::String installVst3 (const std::string& fixture, const std::string& installedName = {})
         {
-            const auto target = user.home() / ".vst3" / ((installedName.empty() ? fixture : installedName) + ".vst3");
-            std::filesystem::create_directories (target.parent_path());
-            std::filesystem::copy (fixtures::vst3 (fixture), target, std::filesystem::copy_options::recursive);
-            return juce::String (target.string());
+            return juce::String (fixtures::copyVst3Bundle (fixture, user.home() / ".vst3", installedName).string());
         }
 
         /** One whole scan, from its start to its closing commit. */

@@ -22,12 +22,11 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
 {
     const auto instrument = installVst3 ("QuelvoraTestInstrument");
     const auto effect = installVst3 ("QuelvoraTestEffect");
-    const auto suite = installVst3 ("QuelvoraTestEffect", "QuelvoraEffectSuite");
 
     scanAll();
 
     auto records = recordsByPath();
-    for (const auto& file : { instrument, effect, suite })
+    for (const auto& file : { instrument, effect })
         EXPECT_EQ (records[file].status, ScanStatus::valid) << file;
 
     EXPECT_EQ (records[fixtures::exampleAmpIdentifier].status, ScanStatus::valid);
@@ -44,23 +43,20 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
     EXPECT_FALSE (firstReport.contains (juce::String (user.home().string()))) << firstReport;
     EXPECT_TRUE (firstReport.contains ("\nVALID | QuelvoraTestInstrument | ")) << firstReport;
 
-    // Nothing changed: every known plain file is recorded as kept without a worker, and the database is
-    // not written again; the container is examined anyway.
+    // Nothing changed: every known file is recorded as kept, no worker starts and the database is not
+    // written again.
     const auto committed = databaseFile().loadFileAsString();
     const auto committedAt = databaseFile().getLastModificationTime();
     workers->forget();
 
     scanAll();
 
-    EXPECT_EQ (workers->examinedFiles(), juce::StringArray (suite));
+    EXPECT_TRUE (workers->examinedFiles().isEmpty()) << workers->examinedFiles().joinIntoString (", ");
     records = recordsByPath();
-    EXPECT_EQ (records[suite].status, ScanStatus::valid);
+    EXPECT_EQ (records.size(), (size_t) filesOf (scanner->knownPlugins).size());
 
     for (const auto& [path, record] : records)
     {
-        if (path == suite)
-            continue;
-
         EXPECT_EQ (record.status, ScanStatus::duplicate) << path;
         EXPECT_EQ (record.detail, quelvora::scan::duplicateDetail);
         EXPECT_EQ (record.durationMs, 0);
@@ -69,6 +65,19 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
     EXPECT_EQ (databaseFile().loadFileAsString(), committed);
     EXPECT_EQ (databaseFile().getLastModificationTime(), committedAt);
     EXPECT_TRUE (report (*scanner).contains ("\nDUPLICATE | QuelvoraTestInstrument | 0 ms | Existing verified entry retained\n"));
+
+    // A likely multi-plug-in container is examined on every scan, known or not.
+    const auto suite = installVst3 ("QuelvoraTestEffect", "QuelvoraEffectSuite");
+
+    for (int scan = 0; scan < 2; ++scan)
+    {
+        workers->forget();
+        scanAll();
+
+        EXPECT_EQ (workers->examinedFiles(), juce::StringArray (suite));
+        EXPECT_EQ (recordsByPath()[suite].status, ScanStatus::valid);
+        EXPECT_EQ (recordsByPath()[effect].status, ScanStatus::duplicate);
+    }
 }
 
 TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheBlacklist)

@@ -169,7 +169,9 @@ namespace quelvora::scan
 
     void finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
     {
-        if (restore && ! snapshot.isEmpty())
+        const auto restoring = restore && ! snapshot.isEmpty();
+
+        if (restoring)
         {
             const auto present = scanner.knownPlugins.getTypes();
             const auto blacklist = scanner.blacklistedFiles();
@@ -186,6 +188,18 @@ namespace quelvora::scan
 
         snapshot.clear();
         scanner.saveDatabase();
+
+        if (restoring)
+        {
+            // The commits of the interrupted rescan rotated the catalogue out of the backup as well;
+            // writing the restored catalogue once more makes the backup a copy of it too.
+            {
+                const juce::ScopedLock sl (scanner.store.lock);
+                scanner.store.lastCommittedXml = {};
+            }
+
+            scanner.saveDatabase();
+        }
     }
 
     bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file)

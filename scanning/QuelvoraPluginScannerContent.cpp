@@ -1,23 +1,28 @@
 #include "scanning/QuelvoraPluginScannerContent.h"
 
+#include "assets/QuelvoraUIFonts.h"
 #include "scanning/QuelvoraScanThread.h"
-#include "theme/QuelvoraDesign.h"
+#include "theme/QuelvoraPluginUITheme.h"
 
 namespace
 {
-    /** The factor every font and control size of the window is a multiple of. */
-    constexpr float textSizeFactor = 1.25f;
-
     constexpr auto customFoldersFileName = "custom_folders.txt";
 
+    /** The factor every font and control size of the window is a multiple of. */
+    float textSizeFactor()
+    {
+        return juce::jlimit (0.8f, 3.0f, quelvora::colorFilterSettings().textScale);
+    }
+
+    /** A design colour role as the user colour filter shows it. */
     juce::Colour roleColour (int role)
     {
-        return QuelvoraDesign::colour ((QuelvoraDesign::ColourRole) role);
+        return QuelvoraPluginUITheme::roleColour ((QuelvoraDesign::ColourRole) role);
     }
 
     juce::Font statusFont()
     {
-        return juce::Font (11.0f * textSizeFactor);
+        return quelvora::assets::uiFont (11.0f * textSizeFactor(), false);
     }
 
     juce::String scanButtonText()
@@ -95,14 +100,14 @@ QuelvoraPluginScannerContent::~QuelvoraPluginScannerContent()
 void QuelvoraPluginScannerContent::resized()
 {
     constexpr int margin = 12;
-    const auto rowHeight = juce::roundToInt (26.0f * textSizeFactor);
+    const auto rowHeight = juce::roundToInt (26.0f * textSizeFactor());
 
     auto area = getLocalBounds().reduced (margin);
     auto statusRow = area.removeFromBottom (rowHeight);
 
-    scanButton.setBounds (statusRow.removeFromRight (juce::roundToInt (120.0f * textSizeFactor)));
+    scanButton.setBounds (statusRow.removeFromRight (juce::roundToInt (120.0f * textSizeFactor())));
     statusRow.removeFromRight (margin);
-    rescanVerifiedToggle.setBounds (statusRow.removeFromRight (juce::roundToInt (130.0f * textSizeFactor)));
+    rescanVerifiedToggle.setBounds (statusRow.removeFromRight (juce::roundToInt (130.0f * textSizeFactor())));
     statusRow.removeFromRight (margin);
 
     progressBar.setBounds (statusRow.removeFromBottom (4));

@@ -1,5 +1,7 @@
 #include "scanning/QuelvoraPluginScan.h"
 
+#include "app/LocalizedText.h"
+
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 
 namespace quelvora::scan
@@ -79,24 +81,14 @@ namespace quelvora::scan
     }
 
     //==============================================================================
-    juce::String text (const juce::String&, const juce::String& fallback)
-    {
-        return fallback;
-    }
-
-    juce::String uiText (const juce::String& english)
-    {
-        return english;
-    }
-
     juce::String discoveringText()
     {
-        return text ("plugin_scanner.discovering", "Discovering VST3 plug-ins...");
+        return quelvora::localization::text ("plugin_scanner.discovering", "Discovering VST3 plug-ins...");
     }
 
     juce::String scanningText (const juce::String& plugin)
     {
-        return text ("plugin_scanner.scanning", "Scanning: {plugin}").replace ("{plugin}", plugin);
+        return quelvora::localization::text ("plugin_scanner.scanning", "Scanning: {plugin}").replace ("{plugin}", plugin);
     }
 
     //==============================================================================

@@ -61,12 +61,6 @@ namespace quelvora::scan
         single line feed; false when it could not be written. */
     bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file);
 
-    /** A text of the scanner by its key, with the English text shown when no translation exists. */
-    juce::String text (const juce::String& key, const juce::String& fallback);
-
-    /** A text of the scanner whose English text is its own key. */
-    juce::String uiText (const juce::String& english);
-
     /** The status texts of a running scan. */
     juce::String discoveringText();
     juce::String scanningText (const juce::String& plugin);

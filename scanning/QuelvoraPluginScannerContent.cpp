@@ -1,5 +1,6 @@
 #include "scanning/QuelvoraPluginScannerContent.h"
 
+#include "app/LocalizedText.h"
 #include "assets/QuelvoraUIFonts.h"
 #include "scanning/QuelvoraScanThread.h"
 #include "theme/QuelvoraPluginUITheme.h"
@@ -27,7 +28,7 @@ namespace
 
     juce::String scanButtonText()
     {
-        return quelvora::scan::text ("plugin_scanner.scan_vst3", "Scan Plug-ins");
+        return quelvora::localization::text ("plugin_scanner.scan_vst3", "Scan Plug-ins");
     }
 }
 
@@ -35,8 +36,8 @@ namespace
 QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanner& scannerToUse)
     : scanner (scannerToUse)
 {
-    using quelvora::scan::text;
-    using quelvora::scan::uiText;
+    using quelvora::localization::text;
+    using quelvora::localization::uiText;
 
     scanButton.setButtonText (scanButtonText());
     scanButton.setTooltip (uiText ("Scan for new plugins"));
@@ -124,7 +125,7 @@ void QuelvoraPluginScannerContent::cancelScan()
     scanner.cancelRequested = true;
     scanThread->signalThreadShouldExit();
 
-    setStatus (quelvora::scan::text ("plugin_scanner.cancelling", "Cancelling after the current isolated plug-in worker exits..."),
+    setStatus (quelvora::localization::text ("plugin_scanner.cancelling", "Cancelling after the current isolated plug-in worker exits..."),
                QuelvoraDesign::warning);
     scanButton.setEnabled (false);
 }
@@ -158,8 +159,8 @@ void QuelvoraPluginScannerContent::handleScanEnd()
     quelvora::scan::finishScan (scanner, rescanSnapshot, cancelled);
 
     const auto status = cancelled
-        ? quelvora::scan::text ("plugin_scanner.cancelled", "Scan cancelled safely. Verified results were preserved.")
-        : quelvora::scan::text ("plugin_scanner.complete", "Scan complete. Found {count} plugins.")
+        ? quelvora::localization::text ("plugin_scanner.cancelled", "Scan cancelled safely. Verified results were preserved.")
+        : quelvora::localization::text ("plugin_scanner.complete", "Scan complete. Found {count} plugins.")
               .replace ("{count}", juce::String (scanner.knownPlugins.getNumTypes()));
 
     setStatus (status, QuelvoraDesign::success);

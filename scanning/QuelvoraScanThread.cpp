@@ -1,6 +1,7 @@
 // Starting a scan from the window, and the thread that runs it.
 #include "scanning/QuelvoraScanThread.h"
 
+#include "app/LocalizedText.h"
 #include "theme/QuelvoraDesign.h"
 
 //==============================================================================
@@ -56,10 +57,10 @@ void QuelvoraPluginScannerContent::startScan()
         handleScanEnd();
 
     // The scan button cancels from now on.
-    scanButton.setButtonText (quelvora::scan::text ("plugin_scanner.cancel_scan", "Cancel Scan"));
+    scanButton.setButtonText (quelvora::localization::text ("plugin_scanner.cancel_scan", "Cancel Scan"));
     scanButton.setEnabled (true);
 
-    setStatus (quelvora::scan::text ("plugin_scanner.starting", "Starting scan..."), QuelvoraDesign::accentPrimary);
+    setStatus (quelvora::localization::text ("plugin_scanner.starting", "Starting scan..."), QuelvoraDesign::accentPrimary);
 
     progressValue = 0.0;
     scanProgress = 0.0;

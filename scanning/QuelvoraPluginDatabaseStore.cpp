@@ -1,5 +1,8 @@
 #include "scanning/QuelvoraPluginDatabaseStore.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
     constexpr const char* catalogueTag = "KNOWNPLUGINS";
@@ -65,15 +68,82 @@ namespace
         return ! out.getStatus().failed();
     }
 
+    /** The file's bytes are exactly the text's UTF-8 bytes. */
     bool holdsExactly (const juce::File& file, const juce::String& text)
     {
-        return file.existsAsFile()
-            && file.getSize() == (juce::int64) text.getNumBytesAsUTF8()
-            && file.loadFileAsString() == text;
+        const auto size = text.getNumBytesAsUTF8();
+
+        if (! file.existsAsFile() || file.getSize() != (juce::int64) size)
+            return false;
+
+        juce::MemoryBlock bytes;
+        return file.loadFileAsData (bytes) && bytes.getSize() == size && std::memcmp (bytes.getData(), text.toRawUTF8(), size) == 0;
     }
 }
 
 //==============================================================================
+QuelvoraPluginDatabaseStore::Catalogue QuelvoraPluginDatabaseStore::catalogueOf (const juce::KnownPluginList& list)
+{
+    return { list.getTypes(), list.getBlacklistedFiles() };
+}
+
+juce::String QuelvoraPluginDatabaseStore::textOf (const Catalogue& catalogue)
+{
+    // The framework's own known-plug-in form, as KnownPluginList::createXml writes it: the descriptions,
+    // then the blacklist. Built back to front, since prepending a child is the cheap end of the list.
+    juce::XmlElement root (catalogueTag);
+
+    for (int i = catalogue.blacklist.size(); --i >= 0;)
+    {
+        auto blacklisted = std::make_unique<juce::XmlElement> (blacklistedTag);
+        blacklisted->setAttribute ("id", catalogue.blacklist[i]);
+        root.prependChildElement (blacklisted.release());
+    }
+
+    for (int i = catalogue.types.size(); --i >= 0;)
+        root.prependChildElement (catalogue.types.getReference (i).createXml().release());
+
+    return root.toString();
+}
+
+bool QuelvoraPluginDatabaseStore::sameCatalogue (const Catalogue& a, const Catalogue& b)
+{
+    // Every field that the database form holds. Copies of an unchanged list share their strings, so
+    // most comparisons end at the first pointer test.
+    const auto sameDescription = [] (const juce::PluginDescription& x, const juce::PluginDescription& y)
+    {
+        return x.name == y.name && x.descriptiveName == y.descriptiveName && x.pluginFormatName == y.pluginFormatName
+            && x.category == y.category && x.manufacturerName == y.manufacturerName && x.version == y.version
+            && x.fileOrIdentifier == y.fileOrIdentifier && x.uniqueId == y.uniqueId && x.deprecatedUid == y.deprecatedUid
+            && x.isInstrument == y.isInstrument && x.numInputChannels == y.numInputChannels
+            && x.numOutputChannels == y.numOutputChannels && x.hasSharedContainer == y.hasSharedContainer
+            && x.hasARAExtension == y.hasARAExtension
+            && x.lastFileModTime.toMilliseconds() == y.lastFileModTime.toMilliseconds()
+            && x.lastInfoUpdateTime.toMilliseconds() == y.lastInfoUpdateTime.toMilliseconds();
+    };
+
+    return a.blacklist == b.blacklist
+        && std::equal (a.types.begin(), a.types.end(), b.types.begin(), b.types.end(), sameDescription);
+}
+
+void QuelvoraPluginDatabaseStore::rememberCommitted (Catalogue catalogue, const juce::String& text)
+{
+    committedCatalogue = std::move (catalogue);
+    committedCatalogueText = text;
+    lastCommittedXml = text;
+}
+
+bool QuelvoraPluginDatabaseStore::holdsOwnText() const
+{
+    return lastCommittedXml.isNotEmpty()
+        && lastCommittedXml.getCharPointer().getAddress() == committedCatalogueText.getCharPointer().getAddress();
+}
+
+bool QuelvoraPluginDatabaseStore::isCommitted (const Catalogue& catalogue) const
+{
+    return holdsOwnText() && sameCatalogue (catalogue, committedCatalogue);
+}
+
 juce::File QuelvoraPluginDatabaseStore::backupFileFor (const juce::File& database)
 {
     return database.getSiblingFile (database.getFileName() + ".backup");
@@ -142,23 +212,26 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
     }
 
     if (dropped)
+    {
         lastCommittedXml = {};
-    else if (auto xml = list.createXml())
-        lastCommittedXml = xml->toString();
+    }
+    else
+    {
+        auto loaded = catalogueOf (list);
+        const auto text = textOf (loaded);
+        rememberCommitted (std::move (loaded), text);
+    }
 }
 
 bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
 {
     const juce::ScopedLock sl (lock);
 
-    const auto xml = list.createXml();
+    auto catalogue = catalogueOf (list);
+    const auto unchanged = isCommitted (catalogue);
+    const auto text = unchanged ? lastCommittedXml : textOf (catalogue);
 
-    if (xml == nullptr)
-        return false;
-
-    const auto text = xml->toString();
-
-    if (text == lastCommittedXml)
+    if (unchanged || text == lastCommittedXml)
     {
         if (! recoveredFromBackup)
             return true;
@@ -173,8 +246,8 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     }
 
     // A database that is not a valid catalogue is never copied over the backup, which keeps the last
-    // valid one.
-    const bool oldValid = holdsCatalogue (databaseFile);
+    // valid one. The file this store wrote last is known to be one without parsing it.
+    const bool oldValid = (holdsOwnText() && holdsExactly (databaseFile, lastCommittedXml)) || holdsCatalogue (databaseFile);
 
     if (! prepareFolderOf (databaseFile))
         return false;
@@ -193,7 +266,7 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     if (! holdsExactly (written.getFile(), text) || ! written.overwriteTargetFileWithTemporary())
         return false;
 
-    lastCommittedXml = text;
+    rememberCommitted (std::move (catalogue), text);
     recoveredFromBackup = false;
     return true;
 }

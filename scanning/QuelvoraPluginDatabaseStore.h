@@ -51,4 +51,28 @@ public:
 
     /** Fault tests only: called with the written temporary file just before it is verified. */
     std::function<void (const juce::File& temporaryFile)> beforeVerifyForTesting;
+
+private:
+    //==============================================================================
+    /** The catalogue as one commit sees it: copies of the list's descriptions and blacklist. */
+    struct Catalogue
+    {
+        juce::Array<juce::PluginDescription> types;
+        juce::StringArray blacklist;
+    };
+
+    static Catalogue catalogueOf (const juce::KnownPluginList& list);
+    static juce::String textOf (const Catalogue& catalogue);
+    static bool sameCatalogue (const Catalogue& a, const Catalogue& b);
+
+    /** Lets an unchanged catalogue be recognised without serialising it: the catalogue that
+        lastCommittedXml was made from, kept with that very text. It counts only while lastCommittedXml
+        still is that text, so whoever empties lastCommittedXml still forces a write. */
+    Catalogue committedCatalogue;
+    juce::String committedCatalogueText;
+    void rememberCommitted (Catalogue catalogue, const juce::String& text);
+
+    /** lastCommittedXml is still the text this store made (and so a valid catalogue). */
+    bool holdsOwnText() const;
+    bool isCommitted (const Catalogue& catalogue) const;
 };

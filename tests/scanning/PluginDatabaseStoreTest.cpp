@@ -356,3 +356,47 @@ TEST_F (DatabaseStore, AFolderThatIsAFileOrNoPathFailsTheCommit)
     QuelvoraPluginDatabaseStore nowhere;
     EXPECT_FALSE (nowhere.save (list));
 }
+
+TEST_F (DatabaseStore, AChangeOfAnyStoredFieldIsWritten)
+{
+    using Change = std::function<void (juce::PluginDescription&)>;
+    const std::pair<const char*, Change> changes[] = {
+        { "name", [] (auto& d) { d.name = "Renamed"; } },
+        { "descriptive name", [] (auto& d) { d.descriptiveName = "Longer name"; } },
+        { "format", [] (auto& d) { d.pluginFormatName = "CLAP"; } },
+        { "category", [] (auto& d) { d.category = "Fx|Delay"; } },
+        { "manufacturer", [] (auto& d) { d.manufacturerName = "Umbra Labs"; } },
+        { "version", [] (auto& d) { d.version = "2.0.1"; } },
+        { "file", [] (auto& d) { d.fileOrIdentifier = "/plugins/Moved.vst3"; } },
+        { "unique id", [] (auto& d) { d.uniqueId = 77; } },
+        { "deprecated uid", [] (auto& d) { d.deprecatedUid = 78; } },
+        { "instrument", [] (auto& d) { d.isInstrument = true; } },
+        { "inputs", [] (auto& d) { d.numInputChannels = 6; } },
+        { "outputs", [] (auto& d) { d.numOutputChannels = 8; } },
+        { "shell", [] (auto& d) { d.hasSharedContainer = true; } },
+        { "ARA", [] (auto& d) { d.hasARAExtension = true; } },
+        { "file time", [] (auto& d) { d.lastFileModTime = juce::Time (2030, 1, 1, 0, 0); } },
+        { "info time", [] (auto& d) { d.lastInfoUpdateTime = juce::Time (2031, 1, 1, 0, 0); } },
+    };
+
+    // One description, so that only the changed field tells the catalogues apart.
+    juce::KnownPluginList list;
+    list.addType (alphaVst3);
+    ASSERT_TRUE (store.save (list));
+
+    for (const auto& [field, change] : changes)
+    {
+        SCOPED_TRACE (field);
+        auto changed = list.getTypes().getFirst();
+        list.clear();
+        change (changed);
+        list.addType (changed);
+
+        ASSERT_TRUE (store.save (list));
+        EXPECT_EQ (store.databaseFile.loadFileAsString(), catalogueText (list));
+    }
+
+    list.addToBlacklist ("/plugins/Crash.vst3");
+    ASSERT_TRUE (store.save (list));
+    EXPECT_TRUE (store.databaseFile.loadFileAsString().contains ("/plugins/Crash.vst3"));
+}

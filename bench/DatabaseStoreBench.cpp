@@ -1,0 +1,117 @@
+// How long the plug-in database takes to commit and to load, for synthetic catalogues of 100, 1,000
+// and 5,000 descriptions, beside the same catalogue written by the framework alone (createXml, then a
+// plain replaceWithText: no backup, no read-back). A commit here always changes the catalogue, so each
+// one writes, refreshes the backup and verifies; the unchanged commit is the one the scan thread makes
+// after most files.
+//
+//     build/bench/quelvora-database-store-bench [folder]      (default: the system's temporary folder)
+#include "bench/SyntheticCatalogue.h"
+#include "scanning/QuelvoraPluginDatabaseStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+    constexpr int catalogueSizes[] = { 100, 1000, 5000 };
+    constexpr double targetCommitOverPlain = 2.0;
+    constexpr double targetUnchangedMs = 1.0;
+
+    using Clock = std::chrono::steady_clock;
+
+    /** The median time of one call, in milliseconds, over enough calls for a stable figure. */
+    double medianMs (int runs, const std::function<void (int run)>& work)
+    {
+        std::vector<double> times;
+
+        for (int run = 0; run < runs; ++run)
+        {
+            const auto start = Clock::now();
+            work (run);
+            times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        }
+
+        std::sort (times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    int runsFor (int size) { return size >= 5000 ? 15 : 40; }
+}
+
+int main (int argc, char** argv)
+{
+    const auto base = argc > 1 ? juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]))
+                               : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto folder = base.getNonexistentChildFile ("quelvora-database-bench", {});
+    const auto plugins = juce::File ("/opt/quelvora-bench/plugins");
+
+    std::printf ("Plug-in database: commit and load, median milliseconds (files in %s)\n\n", folder.getFullPathName().toRawUTF8());
+    std::printf ("%12s %12s %12s %10s %12s %12s %10s\n", "descriptions", "plain write", "commit", "ratio", "unchanged", "load", "file KiB");
+
+    bool withinTargets = true;
+    double previousCommitPerDescription = 0.0;
+
+    for (const auto size : catalogueSizes)
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        // Two catalogues of the same size that differ, so that every commit writes.
+        juce::KnownPluginList lists[2];
+        quelvora::benchmarks::addSyntheticCatalogue (lists[0], size, 1, plugins);
+        quelvora::benchmarks::addSyntheticCatalogue (lists[1], size, 2, plugins);
+
+        const auto plainFile = folder.getChildFile ("plain.xml");
+        const auto plainMs = medianMs (runsFor (size), [&] (int run)
+        {
+            plainFile.replaceWithText (lists[run % 2].createXml()->toString());
+        });
+
+        QuelvoraPluginDatabaseStore store;
+        store.databaseFile = folder.getChildFile ("PluginDatabase").getChildFile ("plugin_database.xml");
+        store.save (lists[1]);
+
+        bool allSaved = true;
+        const auto commitMs = medianMs (runsFor (size), [&] (int run) { allSaved = store.save (lists[run % 2]) && allSaved; });
+        const auto unchangedMs = medianMs (runsFor (size), [&] (int) { allSaved = store.save (lists[1]) && allSaved; });
+
+        const auto loadMs = medianMs (runsFor (size), [&] (int)
+        {
+            QuelvoraPluginDatabaseStore reader;
+            reader.databaseFile = store.databaseFile;
+            juce::KnownPluginList loaded;
+            reader.load (loaded, {});
+        });
+
+        const auto ratio = commitMs / plainMs;
+        std::printf ("%12d %12.3f %12.3f %10.2f %12.3f %12.3f %10.1f\n", size, plainMs, commitMs, ratio, unchangedMs, loadMs,
+                     (double) store.databaseFile.getSize() / 1024.0);
+
+        if (! allSaved)
+        {
+            std::printf ("  a commit failed\n");
+            withinTargets = false;
+        }
+
+        withinTargets = withinTargets && ratio <= targetCommitOverPlain;
+
+        if (size == 5000)
+            withinTargets = withinTargets && unchangedMs < targetUnchangedMs;
+
+        const auto perDescription = commitMs / size;
+
+        if (previousCommitPerDescription > 0.0)
+            std::printf ("%12s commit per description %.4f ms (previous size %.4f ms)\n", "", perDescription, previousCommitPerDescription);
+
+        previousCommitPerDescription = perDescription;
+    }
+
+    folder.deleteRecursively();
+
+    std::printf ("\nTargets: commit within %.0fx the plain write at every size; unchanged commit under %.0f ms at 5,000: %s\n",
+                 targetCommitOverPlain, targetUnchangedMs, withinTargets ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,178 @@
+// A whole scan of a large plug-in tree through the same steps as the window's scan thread: 1,000 VST3
+// bundles (copies of the test plug-ins under distinct names) in a temporary ~/.vst3, plus the
+// installed LV2 plug-ins. Prints the first scan's time and the share spent committing the database
+// after each file, then the time of a second scan with nothing changed, the workers it started and
+// whether it wrote the database. Every run gets temporary HOME and XDG folders.
+#include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraPluginScan.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    constexpr int bundleCount = 1000;
+
+    double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+    /** The isolated scanner of the real executable, noting when each examination ends. */
+    struct TimedScanner : juce::KnownPluginList::CustomScanner
+    {
+        explicit TimedScanner (QuelvoraPluginScanner& owner) : inner (owner, { juce::File (QUELVORA_SCANNER_EXECUTABLE) }) {}
+
+        bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                                 const juce::String& fileOrIdentifier) override
+        {
+            ++workers;
+            const auto answer = inner.findPluginTypesFor (format, results, fileOrIdentifier);
+            examinedAt = nowMs();
+            return answer;
+        }
+
+        QuelvoraPluginScanner::IsolatedScanner inner;
+        int workers = 0;
+        double examinedAt = 0.0;
+    };
+
+    /** The progress step comes right after each file's commit; the time since the examination ended
+        is the commit (and the list's own bookkeeping). */
+    struct CommitClock : quelvora::scan::Progress
+    {
+        explicit CommitClock (TimedScanner& s) : scanner (s) {}
+
+        void statusChanged (const juce::String&) override {}
+
+        void progressChanged (double) override
+        {
+            if (scanner.examinedAt > 0.0)
+                committingMs += nowMs() - scanner.examinedAt;
+
+            scanner.examinedAt = 0.0;
+        }
+
+        TimedScanner& scanner;
+        double committingMs = 0.0;
+    };
+
+    fs::path makeUser()
+    {
+        std::string pattern = (fs::temp_directory_path() / "quelvora-whole-scan-bench-XXXXXX").string();
+
+        if (mkdtemp (pattern.data()) == nullptr)
+            std::exit (1);
+
+        const fs::path root (pattern);
+
+        for (const auto& [variable, name] : { std::pair { "HOME", "home" }, { "XDG_CONFIG_HOME", "xdg-config" },
+                                              { "XDG_DATA_HOME", "xdg-data" }, { "XDG_CACHE_HOME", "xdg-cache" } })
+        {
+            fs::create_directories (root / name);
+            setenv (variable, (root / name).c_str(), 1);
+        }
+
+        for (const auto* variable : { "XDG_DOCUMENTS_DIR", "CLAP_PATH", "LV2_PATH" })
+            unsetenv (variable);
+
+        return root;
+    }
+
+    void installBundles (const fs::path& folder)
+    {
+        const fs::path fixtures (QUELVORA_TEST_FIXTURES_DIR);
+        const char* names[] = { "QuelvoraTestInstrument", "QuelvoraTestEffect" };
+
+        for (int i = 0; i < bundleCount; ++i)
+        {
+            const std::string name = names[i % 2];
+            const auto copyName = name + "Copy" + std::to_string (i);
+            const auto target = folder / (copyName + ".vst3");
+            fs::create_directories (folder);
+            fs::copy (fixtures / "vst3" / (name + ".vst3"), target, fs::copy_options::recursive);
+
+            for (const auto& architecture : fs::directory_iterator (target / "Contents"))
+                if (fs::exists (architecture.path() / (name + ".so")))
+                    fs::rename (architecture.path() / (name + ".so"), architecture.path() / (copyName + ".so"));
+        }
+    }
+
+    struct ScanFigures
+    {
+        double totalMs = 0.0, committingMs = 0.0;
+        int workers = 0;
+    };
+
+    ScanFigures scan (QuelvoraPluginScanner& scanner, TimedScanner& timed)
+    {
+        timed.workers = 0;
+        CommitClock clock (timed);
+        const auto start = nowMs();
+
+        auto snapshot = quelvora::scan::beginScan (scanner, false);
+        quelvora::scan::runScan (scanner, quelvora::scan::gatherSearchFolders (scanner.formatManager, {}),
+                                 false, clock, [] { return false; });
+        quelvora::scan::finishScan (scanner, snapshot, false);
+
+        return { nowMs() - start, clock.committingMs, timed.workers };
+    }
+}
+
+int main()
+{
+    const auto root = makeUser();
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    installBundles (root / "home" / ".vst3");
+
+    {
+        QuelvoraUserDataPaths folders;
+        QuelvoraPluginScanner scanner (folders);
+        auto timed = std::make_unique<TimedScanner> (scanner);
+        auto& timedScanner = *timed;
+        scanner.knownPlugins.setCustomScanner (std::move (timed));
+
+        const auto database = folders.pluginDatabase.getChildFile ("plugin_database.xml");
+
+        std::printf ("Whole scan of %d VST3 bundles and the installed LV2 plug-ins\n", bundleCount);
+
+        const auto first = scan (scanner, timedScanner);
+        std::printf ("  first scan:  %8.0f ms, %d workers, %d descriptions; committing %.0f ms = %.1f%% (target < 10%%)\n",
+                     first.totalMs, first.workers, scanner.knownPlugins.getNumTypes(),
+                     first.committingMs, 100.0 * first.committingMs / first.totalMs);
+
+        // One commit of the full catalogue, alternating between two catalogues so that each writes.
+        {
+            juce::PluginDescription extra;
+            extra.name = "Bench";
+            extra.pluginFormatName = "VST3";
+            extra.fileOrIdentifier = "/bench/Extra.vst3";
+            constexpr int commits = 20;
+            const auto start = nowMs();
+
+            for (int i = 0; i < commits; ++i)
+            {
+                if (i % 2 == 0)
+                    scanner.knownPlugins.addType (extra);
+                else
+                    scanner.knownPlugins.removeType (extra);
+
+                scanner.saveDatabase();
+            }
+
+            std::printf ("  one commit of the full catalogue: %.1f ms\n", (nowMs() - start) / commits);
+        }
+
+        const auto writtenAt = database.getLastModificationTime();
+        const auto second = scan (scanner, timedScanner);
+        const auto rewritten = database.getLastModificationTime() != writtenAt;
+
+        std::printf ("  second scan: %8.0f ms, %d workers, database %s (target < 2000 ms, no worker, no commit)\n",
+                     second.totalMs, second.workers, rewritten ? "rewritten" : "not written");
+    }
+
+    std::error_code ignored;
+    fs::remove_all (root, ignored);
+    return 0;
+}

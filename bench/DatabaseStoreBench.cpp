@@ -22,23 +22,42 @@ namespace
 
     using Clock = std::chrono::steady_clock;
 
-    /** The median time of one call, in milliseconds, over enough calls for a stable figure. */
-    double medianMs (int runs, const std::function<void (int run)>& work)
+    double elapsedMs (Clock::time_point start)
     {
-        std::vector<double> times;
+        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    }
 
-        for (int run = 0; run < runs; ++run)
-        {
-            const auto start = Clock::now();
-            work (run);
-            times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
-        }
-
+    double median (std::vector<double> times)
+    {
         std::sort (times.begin(), times.end());
         return times[times.size() / 2];
     }
 
-    int runsFor (int size) { return size >= 5000 ? 15 : 40; }
+    /** The median times of two kinds of work done alternately, so that both see the same machine. */
+    std::pair<double, double> alternateMedianMs (int runs, const std::function<void (int)>& first, const std::function<void (int)>& second)
+    {
+        std::vector<double> a, b;
+
+        for (int run = 0; run < runs; ++run)
+        {
+            auto start = Clock::now();
+            first (run);
+            a.push_back (elapsedMs (start));
+
+            start = Clock::now();
+            second (run);
+            b.push_back (elapsedMs (start));
+        }
+
+        return { median (a), median (b) };
+    }
+
+    double medianMs (int runs, const std::function<void (int)>& work)
+    {
+        return alternateMedianMs (runs, work, [] (int) {}).first;
+    }
+
+    int runsFor (int size) { return size >= 5000 ? 15 : (size >= 1000 ? 60 : 200); }
 }
 
 int main (int argc, char** argv)
@@ -65,17 +84,14 @@ int main (int argc, char** argv)
         quelvora::benchmarks::addSyntheticCatalogue (lists[1], size, 2, plugins);
 
         const auto plainFile = folder.getChildFile ("plain.xml");
-        const auto plainMs = medianMs (runsFor (size), [&] (int run)
-        {
-            plainFile.replaceWithText (lists[run % 2].createXml()->toString());
-        });
-
         QuelvoraPluginDatabaseStore store;
         store.databaseFile = folder.getChildFile ("PluginDatabase").getChildFile ("plugin_database.xml");
         store.save (lists[1]);
 
         bool allSaved = true;
-        const auto commitMs = medianMs (runsFor (size), [&] (int run) { allSaved = store.save (lists[run % 2]) && allSaved; });
+        const auto [plainMs, commitMs] = alternateMedianMs (runsFor (size),
+            [&] (int run) { plainFile.replaceWithText (lists[run % 2].createXml()->toString()); },
+            [&] (int run) { allSaved = store.save (lists[run % 2]) && allSaved; });
         const auto unchangedMs = medianMs (runsFor (size), [&] (int) { allSaved = store.save (lists[1]) && allSaved; });
 
         const auto loadMs = medianMs (runsFor (size), [&] (int)

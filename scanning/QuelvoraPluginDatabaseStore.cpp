@@ -87,41 +87,207 @@ QuelvoraPluginDatabaseStore::Catalogue QuelvoraPluginDatabaseStore::catalogueOf 
     return { list.getTypes(), list.getBlacklistedFiles() };
 }
 
-juce::String QuelvoraPluginDatabaseStore::textOf (const Catalogue& catalogue)
+namespace
 {
-    // The framework's own known-plug-in form, as KnownPluginList::createXml writes it: the descriptions,
-    // then the blacklist. Built back to front, since prepending a child is the cheap end of the list.
-    juce::XmlElement root (catalogueTag);
+    constexpr const char* newLine = "\r\n";
 
-    for (int i = catalogue.blacklist.size(); --i >= 0;)
+    /** A child element's text as the framework writes it one level inside the root: the element's own
+        text, every line moved two blanks in. The framework wraps attribute lists by their own length,
+        not by the column, so the indentation changes nothing else. */
+    juce::String nestedElementText (const juce::XmlElement& element)
     {
-        auto blacklisted = std::make_unique<juce::XmlElement> (blacklistedTag);
-        blacklisted->setAttribute ("id", catalogue.blacklist[i]);
-        root.prependChildElement (blacklisted.release());
+        juce::MemoryOutputStream own;
+        element.writeTo (own, juce::XmlElement::TextFormat().withoutHeader());
+
+        const auto* text = static_cast<const char*> (own.getData());
+        auto size = own.getDataSize();
+
+        if (size >= 2 && text[size - 2] == '\r' && text[size - 1] == '\n')
+            size -= 2;
+
+        juce::MemoryOutputStream nested (size + 64);
+        nested.write ("  ", 2);
+        size_t lineStart = 0;
+
+        for (size_t i = 0; i + 1 < size; ++i)
+        {
+            if (text[i] == '\r' && text[i + 1] == '\n')
+            {
+                nested.write (text + lineStart, i + 2 - lineStart);
+                nested.write ("  ", 2);
+                lineStart = ++i + 1;
+            }
+        }
+
+        nested.write (text + lineStart, size - lineStart);
+        return nested.toUTF8();
     }
 
-    for (int i = catalogue.types.size(); --i >= 0;)
-        root.prependChildElement (catalogue.types.getReference (i).createXml().release());
+    /** Above one new description in this many, the whole document is written in one pass. */
+    constexpr int wholeDocumentShare = 4;
 
-    return root.toString();
+    /** The children's texts of a catalogue document in the framework's form, in order; empty when the
+        text is not laid out so. Each child starts a line of its own with two blanks and "<"; a wrapped
+        attribute line starts with more blanks, and an attribute value never holds a line break. */
+    juce::StringArray childTextsOf (const juce::String& document)
+    {
+        const juce::String opening = juce::String ("<") + catalogueTag + ">";
+        const juce::String closing = juce::String (newLine) + "</" + catalogueTag + ">";
+        const juce::String childStart = juce::String (newLine) + "  <";
+
+        const auto* text = document.toRawUTF8();
+        const auto* first = std::strstr (text, opening.toRawUTF8());
+        const auto* last = first != nullptr ? std::strstr (first, closing.toRawUTF8()) : nullptr;
+        juce::StringArray children;
+
+        if (last == nullptr)
+            return children;
+
+        const auto* start = std::strstr (first, childStart.toRawUTF8());
+
+        while (start != nullptr && start < last)
+        {
+            start += 2;
+            const auto* next = std::strstr (start, childStart.toRawUTF8());
+            const auto* end = (next != nullptr && next < last) ? next : last;
+            children.add (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (end)));
+            start = next;
+        }
+
+        return children;
+    }
+
+    /** The text that KnownPluginList::createXml followed by XmlElement::toString gives for a root
+        holding these children's texts, in order. */
+    juce::String catalogueDocument (const juce::StringArray& childTexts)
+    {
+        juce::MemoryOutputStream out;
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << newLine << newLine << "<" << catalogueTag;
+
+        if (childTexts.isEmpty())
+        {
+            out << "/>" << newLine;
+            return out.toUTF8();
+        }
+
+        out << ">";
+
+        for (const auto& child : childTexts)
+            out << newLine << child;
+
+        out << newLine << "</" << catalogueTag << ">" << newLine;
+        return out.toUTF8();
+    }
+}
+
+juce::String QuelvoraPluginDatabaseStore::textOf (const Catalogue& catalogue)
+{
+    // The framework's own known-plug-in form: the descriptions, then the blacklist. A scan commits after
+    // every file, so nearly every description is one the previous commit wrote already; its text is
+    // taken from there and only new or changed descriptions are serialised. To find them, the previous
+    // commit's descriptions are walked alongside: one added since sits in front of the one it was
+    // written before (the framework's list puts new ones first), and a removed or changed one is stepped
+    // over. When much of the catalogue is new, the framework writes the whole document in one pass,
+    // which is quicker, and the children's texts are kept from it for the next commit.
+    const auto& previous = serialisedDescriptions;
+    const auto numTypes = catalogue.types.size();
+    const auto wholeDocumentAbove = numTypes / wholeDocumentShare;
+    size_t cursor = 0;
+
+    const auto matchesPrevious = [&] (size_t index, int type)
+    {
+        return index < previous.size() && sameDescription (previous[index].description, catalogue.types.getReference (type));
+    };
+
+    std::vector<const juce::String*> known ((size_t) numTypes, nullptr);
+    int unknown = 0;
+
+    for (int type = 0; type < numTypes && unknown <= wholeDocumentAbove; ++type)
+    {
+        if (matchesPrevious (cursor, type))
+        {
+            known[(size_t) type] = &previous[cursor++].text;
+        }
+        else if (matchesPrevious (cursor + 1, type))
+        {
+            known[(size_t) type] = &previous[cursor + 1].text;
+            cursor += 2;
+        }
+        else
+        {
+            ++unknown;
+
+            if (! (type + 1 < numTypes && matchesPrevious (cursor, type + 1)))
+                ++cursor;
+        }
+    }
+
+    std::vector<SerialisedDescription> serialised;
+    serialised.reserve ((size_t) numTypes);
+
+    if (unknown > wholeDocumentAbove)
+    {
+        juce::XmlElement root (catalogueTag);
+
+        for (int i = catalogue.blacklist.size(); --i >= 0;)
+        {
+            auto blacklisted = std::make_unique<juce::XmlElement> (blacklistedTag);
+            blacklisted->setAttribute ("id", catalogue.blacklist[i]);
+            root.prependChildElement (blacklisted.release());
+        }
+
+        for (int i = numTypes; --i >= 0;)
+            root.prependChildElement (catalogue.types.getReference (i).createXml().release());
+
+        const auto document = root.toString();
+        const auto children = childTextsOf (document);
+
+        if (children.size() == numTypes + catalogue.blacklist.size())
+            for (int i = 0; i < numTypes; ++i)
+                serialised.push_back ({ catalogue.types.getReference (i), children[i] });
+
+        serialisedDescriptions = std::move (serialised);
+        return document;
+    }
+
+    juce::StringArray childTexts;
+    childTexts.ensureStorageAllocated (numTypes + catalogue.blacklist.size());
+
+    for (int i = 0; i < numTypes; ++i)
+    {
+        const auto& description = catalogue.types.getReference (i);
+        const auto* text = known[(size_t) i];
+        serialised.push_back ({ description, text != nullptr ? *text : nestedElementText (*description.createXml()) });
+        childTexts.add (serialised.back().text);
+    }
+
+    for (const auto& file : catalogue.blacklist)
+    {
+        juce::XmlElement blacklisted (blacklistedTag);
+        blacklisted.setAttribute ("id", file);
+        childTexts.add (nestedElementText (blacklisted));
+    }
+
+    serialisedDescriptions = std::move (serialised);
+    return catalogueDocument (childTexts);
+}
+
+bool QuelvoraPluginDatabaseStore::sameDescription (const juce::PluginDescription& x, const juce::PluginDescription& y)
+{
+    // Every field that the database form holds. Copies of an unchanged list share their strings, so
+    // most comparisons end at the first pointer test.
+    return x.name == y.name && x.descriptiveName == y.descriptiveName && x.pluginFormatName == y.pluginFormatName
+        && x.category == y.category && x.manufacturerName == y.manufacturerName && x.version == y.version
+        && x.fileOrIdentifier == y.fileOrIdentifier && x.uniqueId == y.uniqueId && x.deprecatedUid == y.deprecatedUid
+        && x.isInstrument == y.isInstrument && x.numInputChannels == y.numInputChannels
+        && x.numOutputChannels == y.numOutputChannels && x.hasSharedContainer == y.hasSharedContainer
+        && x.hasARAExtension == y.hasARAExtension
+        && x.lastFileModTime.toMilliseconds() == y.lastFileModTime.toMilliseconds()
+        && x.lastInfoUpdateTime.toMilliseconds() == y.lastInfoUpdateTime.toMilliseconds();
 }
 
 bool QuelvoraPluginDatabaseStore::sameCatalogue (const Catalogue& a, const Catalogue& b)
 {
-    // Every field that the database form holds. Copies of an unchanged list share their strings, so
-    // most comparisons end at the first pointer test.
-    const auto sameDescription = [] (const juce::PluginDescription& x, const juce::PluginDescription& y)
-    {
-        return x.name == y.name && x.descriptiveName == y.descriptiveName && x.pluginFormatName == y.pluginFormatName
-            && x.category == y.category && x.manufacturerName == y.manufacturerName && x.version == y.version
-            && x.fileOrIdentifier == y.fileOrIdentifier && x.uniqueId == y.uniqueId && x.deprecatedUid == y.deprecatedUid
-            && x.isInstrument == y.isInstrument && x.numInputChannels == y.numInputChannels
-            && x.numOutputChannels == y.numOutputChannels && x.hasSharedContainer == y.hasSharedContainer
-            && x.hasARAExtension == y.hasARAExtension
-            && x.lastFileModTime.toMilliseconds() == y.lastFileModTime.toMilliseconds()
-            && x.lastInfoUpdateTime.toMilliseconds() == y.lastInfoUpdateTime.toMilliseconds();
-    };
-
     return a.blacklist == b.blacklist
         && std::equal (a.types.begin(), a.types.end(), b.types.begin(), b.types.end(), sameDescription);
 }

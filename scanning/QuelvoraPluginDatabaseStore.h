@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <vector>
 
 class QuelvoraPluginDatabaseStore
 {
@@ -62,8 +63,19 @@ private:
     };
 
     static Catalogue catalogueOf (const juce::KnownPluginList& list);
-    static juce::String textOf (const Catalogue& catalogue);
+    juce::String textOf (const Catalogue& catalogue);
+    static bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b);
     static bool sameCatalogue (const Catalogue& a, const Catalogue& b);
+
+    /** Each description of the last text made, in order, with its element's text in that document;
+        guarded by lock. */
+    struct SerialisedDescription
+    {
+        juce::PluginDescription description;
+        juce::String text;
+    };
+
+    std::vector<SerialisedDescription> serialisedDescriptions;
 
     /** Lets an unchanged catalogue be recognised without serialising it: the catalogue that
         lastCommittedXml was made from, kept with that very text. It counts only while lastCommittedXml

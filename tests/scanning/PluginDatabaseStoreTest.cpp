@@ -400,3 +400,76 @@ TEST_F (DatabaseStore, AChangeOfAnyStoredFieldIsWritten)
     ASSERT_TRUE (store.save (list));
     EXPECT_TRUE (store.databaseFile.loadFileAsString().contains ("/plugins/Crash.vst3"));
 }
+
+TEST_F (DatabaseStore, EveryCommitWritesExactlyTheFrameworksTextAsTheCatalogueChanges)
+{
+    // Texts that wrap long attribute lists, need escaping or leave ASCII, and a catalogue that grows,
+    // changes one description and drops another between commits, as a scan does.
+    juce::KnownPluginList list;
+    auto odd = description (juce::String::fromUTF8 ("Gr\xc3\xbcn & <Co> \"Quoted\" 'name'"), "VST3",
+                            juce::String::fromUTF8 ("/plugins/Gr\xc3\xbcn Suite/a&b.vst3"), 7);
+    odd.descriptiveName = "A descriptive name long enough to push the attribute list over several wrapped lines";
+    odd.category = "Fx|Reverb";
+    odd.version = "1.2.3";
+    odd.numInputChannels = 2;
+    odd.numOutputChannels = 64;
+    odd.hasSharedContainer = true;
+    odd.lastFileModTime = juce::Time (1700000000123);
+
+    const auto expectFrameworkText = [&]
+    {
+        ASSERT_TRUE (store.save (list));
+        EXPECT_EQ (store.databaseFile.loadFileAsString(), catalogueText (list));
+    };
+
+    list.addType (odd);
+    expectFrameworkText();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        list.addType (description ("Plug " + juce::String (i), i % 2 == 0 ? "VST3" : "LV2",
+                                   i % 2 == 0 ? "/plugins/p" + juce::String (i) + ".vst3" : "urn:quelvora:p" + juce::String (i), 100 + i));
+        expectFrameworkText();
+    }
+
+    auto changed = odd;
+    changed.version = "2.0";
+    list.removeType (odd);
+    list.addType (changed);
+    list.addToBlacklist (juce::String::fromUTF8 ("/plugins/\xc3\xa9vil \"one\".vst3"));
+    expectFrameworkText();
+
+    list.removeType (list.getTypes()[3]);
+    list.addToBlacklist ("urn:quelvora:crashed");
+    expectFrameworkText();
+
+    list.clear();
+    expectFrameworkText();
+
+    list.clearBlacklistedFiles();
+    expectFrameworkText();
+}
+
+TEST_F (DatabaseStore, ADatabaseRewrittenInPlaceSinceTheLastCommitIsCheckedBeforeItBecomesTheBackup)
+{
+    commit ({ alphaVst3 });
+    const auto written = store.databaseFile.loadFileAsString();
+
+    // Someone else overwrites the file in place, same size, with something that is not a catalogue.
+    {
+        juce::FileOutputStream out (store.databaseFile);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.writeRepeatedByte ('x', (size_t) written.getNumBytesAsUTF8());
+    }
+
+    ASSERT_EQ (store.databaseFile.getSize(), (juce::int64) written.getNumBytesAsUTF8());
+    commit ({ alphaVst3, betaLv2 });
+
+    EXPECT_FALSE (backup.existsAsFile()) << "a broken database must never replace the backup";
+
+    // A database the store wrote itself is a valid backup at the next commit.
+    commit ({ alphaVst3, betaLv2, gammaClap });
+    ASSERT_TRUE (backup.existsAsFile());
+    EXPECT_TRUE (QuelvoraPluginDatabaseStore::holdsCatalogue (backup));
+}

@@ -3,6 +3,7 @@
 // follows the scanner's answer.
 #include "scanning/QuelvoraIsolatedScanner.h"
 #include "tests/scanning/ScanFixtures.h"
+#include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +91,7 @@ namespace
     protected:
         IsolatedScannerTest()
         {
-            std::string pattern = (fs::temp_directory_path() / "quelvora-isolated-XXXXXX").string();
-            EXPECT_NE (mkdtemp (pattern.data()), nullptr);
-            work = pattern;
+            work = quelvora::test::makeTemporaryFolder ("quelvora-isolated");
         }
 
         ~IsolatedScannerTest() override

@@ -22,18 +22,6 @@ namespace quelvora::test
 
     namespace
     {
-        fs::path makeTemporaryFolder()
-        {
-            auto pattern = (fs::temp_directory_path() / "quelvora-test-XXXXXX").string();
-            std::vector<char> buffer (pattern.begin(), pattern.end());
-            buffer.push_back (0);
-
-            if (mkdtemp (buffer.data()) == nullptr)
-                throw std::runtime_error ("mkdtemp failed");
-
-            return fs::path (buffer.data());
-        }
-
         int decodeStatus (int status)
         {
             if (WIFEXITED (status))
@@ -52,6 +40,19 @@ namespace quelvora::test
             "QUELVORA_EXPORT_TEST_DESCRIPTION", "QUELVORA_EXPORT_TEST_PROGRAM_NAME",
             "QUELVORA_NATIVE_LIFECYCLE_EXERCISE"
         };
+    }
+
+    //==============================================================================
+    fs::path makeTemporaryFolder (const std::string& prefix)
+    {
+        auto pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        std::vector<char> buffer (pattern.begin(), pattern.end());
+        buffer.push_back (0);
+
+        if (mkdtemp (buffer.data()) == nullptr)
+            throw std::runtime_error ("mkdtemp failed");
+
+        return fs::path (buffer.data());
     }
 
     //==============================================================================

@@ -16,6 +16,9 @@
 
 namespace quelvora::test
 {
+    /** A new, empty folder in the system's temporary folder, named after the prefix. */
+    std::filesystem::path makeTemporaryFolder (const std::string& prefix = "quelvora-test");
+
     /** A temporary folder tree standing in for a user's home and XDG folders; removed on destruction. */
     class IsolatedUser
     {

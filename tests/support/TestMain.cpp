@@ -1,6 +1,8 @@
 // The main of every test program. Before anything runs, HOME and the XDG folders point into a temporary
 // folder of the run, so no test can touch the user's own files; the framework's message manager exists
 // for the whole run, so tests may build components, timers and threads of the framework.
+#include "tests/support/ScannerProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -13,12 +15,7 @@ namespace
 {
     std::filesystem::path isolateUserFolders()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelvora-unit-XXXXXX").string();
-
-        if (mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        const std::filesystem::path root (pattern);
+        const auto root = quelvora::test::makeTemporaryFolder ("quelvora-unit");
 
         const std::pair<const char*, const char*> folders[] = {
             { "HOME", "home" }, { "XDG_CONFIG_HOME", "xdg-config" }, { "XDG_DATA_HOME", "xdg-data" }, { "XDG_CACHE_HOME", "xdg-cache" }

@@ -79,7 +79,7 @@ endforeach()
 # The codec and system libraries that Debian takes out of JUCE's own tree.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUELVORA_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib alsa freetype2 fontconfig libcurl)
+    flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib alsa freetype2 fontconfig)
 find_package(Threads REQUIRED)
 
 # ----------------------------------------------------------------------------------------------------
@@ -96,7 +96,7 @@ set(QUELVORA_JUCE_DEFINITIONS
     JUCE_PLUGINHOST_AU=0
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=1
-    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
     JUCE_DISABLE_NATIVE_FILECHOOSERS=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0

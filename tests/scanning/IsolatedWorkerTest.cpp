@@ -76,7 +76,7 @@ TEST (ScanWorker, OutputInAMissingFolderEndsWith43WithoutWriting)
 
     EXPECT_EQ (result.exitCode, nothingFound);
     EXPECT_FALSE (fs::exists (user.root() / "missing"));
-    EXPECT_TRUE (result.files.empty());
+    EXPECT_TRUE (result.files.empty()) << "first file written: " << (result.files.empty() ? "" : result.files.front());
 }
 
 namespace

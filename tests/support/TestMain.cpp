@@ -1,6 +1,7 @@
 // The main of every test program. Before anything runs, HOME and the XDG folders point into a temporary
 // folder of the run, so no test can touch the user's own files; the framework's message manager exists
 // for the whole run, so tests may build components, timers and threads of the framework.
+#include "app/QuelvoraUserDataPaths.h"
 #include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ namespace
         for (const auto* variable : { "XDG_DOCUMENTS_DIR", "QUELVORA_LANGUAGE_SETTINGS_FILE", "CLAP_PATH", "LV2_PATH" })
             unsetenv (variable);
 
+        // The user-content root is fixed once per process; fix it here, so a test that points HOME
+        // elsewhere for a while never leaves it pointing into that test's removed folder.
+        quelvora::resolveUserContentRoot();
         return root;
     }
 }

@@ -123,7 +123,9 @@ TEST_F (ScannerWindow, InteractiveRunLeavesTheProcessLogWithItsHead)
     // Both clocks of the head, for any second the start may have fallen into.
     juce::StringArray startTimes, startClockTimes;
 
-    for (auto t = before - juce::RelativeTime::seconds (1); t <= after; t += juce::RelativeTime::seconds (1))
+    // Stepping whole seconds from a time inside a second, the last step must pass the end: every second
+    // from the one before the start to the one of the end is then named.
+    for (auto t = before - juce::RelativeTime::seconds (1); t <= after + juce::RelativeTime::seconds (1); t += juce::RelativeTime::seconds (1))
     {
         startTimes.add ("Log started: " + t.toString (true, true));
         startClockTimes.add ("Time: " + t.toString (true, true, true, true));

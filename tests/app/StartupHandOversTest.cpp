@@ -15,6 +15,10 @@ namespace
 {
     const juce::File database ("/tmp/quelvora-facts/plugin_database.xml");
 
+    /** "At once": no wait for facts that never come (which would never end), with room for a busy
+        machine's scheduling. */
+    constexpr double atOnceMs = 50.0;
+
     /** Puts the process-wide hand-over back to its start state around every test. */
     class StartupFacts : public ::testing::Test
     {
@@ -100,7 +104,7 @@ TEST_F (StartupFacts, WithoutFactsForTheFileTakeReturnsNothingAtOnce)
         CapturedLog log;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ (PluginDatabaseFacts::take (database), nullptr);
-        EXPECT_LT (millisecondsSince (start), 10.0);
+        EXPECT_LT (millisecondsSince (start), atOnceMs);
         EXPECT_EQ (keepAlives, 0);
         EXPECT_TRUE (log.lines().isEmpty());
     }
@@ -140,7 +144,7 @@ TEST_F (StartupFacts, LateFactsAreWaitedForWithKeepAlivesAndLoggedOnce)
     // Handed over once: the second take finds nothing and does not wait.
     const auto again = std::chrono::steady_clock::now();
     EXPECT_EQ (PluginDatabaseFacts::take (database), nullptr);
-    EXPECT_LT (millisecondsSince (again), 10.0);
+    EXPECT_LT (millisecondsSince (again), atOnceMs);
     EXPECT_EQ (waitLines (log), 1);
 }
 

@@ -41,16 +41,30 @@ namespace
         return folder.isDirectory() || folder.createDirectory().wasOk();
     }
 
-    /** Replaces the backup with a verified copy of the database. */
+    /** Replaces the backup with a verified copy of the database: the database's bytes go to a hidden
+        temporary file beside the backup, which then replaces it. Unlike the database, the copy is not
+        synced to the disk before the move: it only has to outlive a killed process, and a commit that
+        syncs the backup as well spends most of a scan's commit time waiting for the disk. */
     bool refreshBackup (const juce::File& database, const juce::File& backup)
     {
         if (! prepareFolderOf (backup))
             return false;
 
+        juce::MemoryBlock bytes;
+
+        if (! database.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != database.getSize())
+            return false;
+
         juce::TemporaryFile copy (backup, juce::TemporaryFile::useHiddenFile);
 
-        return database.copyFileTo (copy.getFile())
-            && copy.getFile().getSize() == database.getSize()
+        {
+            juce::FileOutputStream out (copy.getFile(), writeBufferBytes);
+
+            if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()) || out.getStatus().failed())
+                return false;
+        }
+
+        return copy.getFile().getSize() == database.getSize()
             && copy.overwriteTargetFileWithTemporary();
     }
 

@@ -41,18 +41,13 @@ namespace
         return folder.isDirectory() || folder.createDirectory().wasOk();
     }
 
-    /** Replaces the backup with a verified copy of the database: the database's bytes go to a hidden
-        temporary file beside the backup, which then replaces it. Unlike the database, the copy is not
-        synced to the disk before the move: it only has to outlive a killed process, and a commit that
-        syncs the backup as well spends most of a scan's commit time waiting for the disk. */
-    bool refreshBackup (const juce::File& database, const juce::File& backup)
+    /** Replaces the backup with a verified copy of the database, whose bytes the commit has read: they go
+        to a hidden temporary file beside the backup, which then replaces it. Unlike the database, the
+        copy is not synced to the disk before the move: it only has to outlive a killed process, and a
+        commit that syncs the backup as well spends most of a scan's commit time waiting for the disk. */
+    bool refreshBackup (const juce::File& database, const juce::MemoryBlock& databaseBytes, const juce::File& backup)
     {
-        if (! prepareFolderOf (backup))
-            return false;
-
-        juce::MemoryBlock bytes;
-
-        if (! database.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != database.getSize())
+        if (! prepareFolderOf (backup) || (juce::int64) databaseBytes.getSize() != database.getSize())
             return false;
 
         juce::TemporaryFile copy (backup, juce::TemporaryFile::useHiddenFile);
@@ -60,7 +55,7 @@ namespace
         {
             juce::FileOutputStream out (copy.getFile(), writeBufferBytes);
 
-            if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()) || out.getStatus().failed())
+            if (! out.openedOk() || ! out.write (databaseBytes.getData(), databaseBytes.getSize()) || out.getStatus().failed())
                 return false;
         }
 
@@ -82,16 +77,28 @@ namespace
         return ! out.getStatus().failed();
     }
 
+    /** The bytes are exactly the text's UTF-8 bytes. */
+    bool sameBytes (const juce::MemoryBlock& bytes, const juce::String& text)
+    {
+        const auto size = text.getNumBytesAsUTF8();
+        return bytes.getSize() == size && std::memcmp (bytes.getData(), text.toRawUTF8(), size) == 0;
+    }
+
     /** The file's bytes are exactly the text's UTF-8 bytes. */
     bool holdsExactly (const juce::File& file, const juce::String& text)
     {
-        const auto size = text.getNumBytesAsUTF8();
-
-        if (! file.existsAsFile() || file.getSize() != (juce::int64) size)
+        if (! file.existsAsFile() || file.getSize() != (juce::int64) text.getNumBytesAsUTF8())
             return false;
 
         juce::MemoryBlock bytes;
-        return file.loadFileAsData (bytes) && bytes.getSize() == size && std::memcmp (bytes.getData(), text.toRawUTF8(), size) == 0;
+        return file.loadFileAsData (bytes) && sameBytes (bytes, text);
+    }
+
+    /** The bytes of a file parse as a catalogue, read as the framework reads an XML file. */
+    bool isCatalogue (const juce::MemoryBlock& bytes)
+    {
+        const auto root = juce::parseXML (juce::MemoryInputStream (bytes, false).readEntireStreamAsString());
+        return root != nullptr && root->hasTagName (catalogueTag);
     }
 }
 
@@ -426,13 +433,16 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     }
 
     // A database that is not a valid catalogue is never copied over the backup, which keeps the last
-    // valid one. The file this store wrote last is known to be one without parsing it.
-    const bool oldValid = (holdsOwnText() && holdsExactly (databaseFile, lastCommittedXml)) || holdsCatalogue (databaseFile);
+    // valid one. The database is read once, for both: the file this store wrote last is known to be a
+    // catalogue without parsing it, and the same bytes become the backup.
+    juce::MemoryBlock oldBytes;
+    const bool oldValid = databaseFile.existsAsFile() && databaseFile.loadFileAsData (oldBytes)
+                       && ((holdsOwnText() && sameBytes (oldBytes, lastCommittedXml)) || isCatalogue (oldBytes));
 
     if (! prepareFolderOf (databaseFile))
         return false;
 
-    if (oldValid && ! refreshBackup (databaseFile, backupFileFor (databaseFile)))
+    if (oldValid && ! refreshBackup (databaseFile, oldBytes, backupFileFor (databaseFile)))
         return false;
 
     juce::TemporaryFile written (databaseFile, juce::TemporaryFile::useHiddenFile);

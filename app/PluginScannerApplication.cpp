@@ -18,11 +18,6 @@ namespace
         std::unique_ptr<Object> doomed (owner.release());
         doomed.reset();
     }
-
-    bool isAbsoluteReportPath (const juce::String& path)
-    {
-        return path.startsWithChar ('/') || path.startsWithChar ('~');
-    }
 }
 
 //==============================================================================
@@ -69,7 +64,7 @@ void PluginScannerApplication::initialise (const juce::String& commandLine)
     {
         const auto report = quelvora::commandline::optionValue (commandLine, "--report");
 
-        if (isAbsoluteReportPath (report))
+        if (quelvora::isAbsolutePathText (report))
         {
             startLifecycleTest (juce::File (report));
         }

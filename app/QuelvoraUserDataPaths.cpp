@@ -12,11 +12,6 @@ namespace
         return c == '"' || c == '\'';
     }
 
-    bool isAbsoluteFolderText (const juce::String& text)
-    {
-        return text.startsWithChar ('/') || text.startsWithChar ('~');
-    }
-
     void createIfMissing (const juce::File& folder)
     {
         // A folder that can't be made stays missing; whoever writes there later meets the failure.
@@ -127,6 +122,11 @@ void QuelvoraUserDataPaths::createFolderStructure()
 //==============================================================================
 namespace quelvora
 {
+    bool isAbsolutePathText (const juce::String& text)
+    {
+        return text.startsWithChar ('/') || text.startsWithChar ('~');
+    }
+
     const juce::File& resolveUserContentRoot()
     {
         static const juce::File root = detail::linuxDocumentsDirectory().getChildFile ("QUELVORA");
@@ -160,7 +160,7 @@ namespace quelvora
         {
             const auto fromEnvironment = expandXdgFolderValue (juce::SystemStats::getEnvironmentVariable ("XDG_DOCUMENTS_DIR", {}));
 
-            if (isAbsoluteFolderText (fromEnvironment))
+            if (isAbsolutePathText (fromEnvironment))
                 return juce::File (fromEnvironment);
 
             const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}).trim();
@@ -182,7 +182,7 @@ namespace quelvora
 
                     const auto folder = expandXdgFolderValue (line.fromFirstOccurrenceOf ("=", false, false));
 
-                    if (isAbsoluteFolderText (folder))
+                    if (isAbsolutePathText (folder))
                         return juce::File (folder);
                 }
             }

@@ -64,6 +64,9 @@ public:
 
 namespace quelvora
 {
+    /** Whether a path text is absolute on Linux: it begins with "/", or with "~" for the home folder. */
+    bool isAbsolutePathText (const juce::String& text);
+
     /** The user's documents folder with the child "QUELVORA", found on first use and kept for the rest
         of the process. */
     const juce::File& resolveUserContentRoot();

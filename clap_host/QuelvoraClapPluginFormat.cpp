@@ -1,5 +1,6 @@
 #include "clap_host/QuelvoraClapPluginFormat.h"
 
+#include "app/QuelvoraUserDataPaths.h"
 #include "clap_host/HostContext.h"
 #include "clap_host/Module.h"
 
@@ -53,7 +54,7 @@ namespace quelvora::clap_host
             if (entry.endsWithChar ('"') || entry.endsWithChar ('\''))
                 entry = entry.dropLastCharacters (1);
 
-            if (entry.startsWithChar ('/') || entry.startsWithChar ('~'))
+            if (quelvora::isAbsolutePathText (entry))
                 folders.addIfNotAlreadyThere (juce::File (entry));
         }
 

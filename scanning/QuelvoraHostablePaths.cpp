@@ -42,8 +42,7 @@ namespace
     bool isHostableLv2 (const juce::String& identifier)
     {
         return identifier.containsChar (':')
-            && ! identifier.startsWithChar ('/')
-            && ! identifier.startsWithChar ('~')
+            && ! quelvora::isAbsolutePathText (identifier)
             && ! identifier.containsAnyOf (" \t\r\n");
     }
 

@@ -35,7 +35,7 @@ namespace quelvora::test
 
         // Variables through which the system reads settings of its own; a test names them explicitly.
         constexpr const char* systemSettingsVariables[] = {
-            "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+            "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR",
             "QUELVORA_LANGUAGE_SETTINGS_FILE", "CLAP_PATH", "LV2_PATH",
             "QUELVORA_EXPORT_TEST_DESCRIPTION", "QUELVORA_EXPORT_TEST_PROGRAM_NAME",
             "QUELVORA_NATIVE_LIFECYCLE_EXERCISE"
@@ -56,7 +56,7 @@ namespace quelvora::test
     }
 
     //==============================================================================
-    IsolatedUser::IsolatedUser() : rootFolder (makeTemporaryFolder())
+    IsolatedUser::IsolatedUser() : rootFolder (makeTemporaryFolder()), runtimeDirectory (makeTemporaryFolder ("quelvora-runtime"))
     {
         for (const auto& folder : { home(), configHome(), dataHome(), cacheHome() })
             fs::create_directories (folder);
@@ -66,6 +66,7 @@ namespace quelvora::test
     {
         std::error_code ignored;
         fs::remove_all (rootFolder, ignored);
+        fs::remove_all (runtimeDirectory, ignored);
     }
 
     std::vector<std::string> IsolatedUser::filesWritten() const
@@ -101,6 +102,7 @@ namespace quelvora::test
         values["XDG_CONFIG_HOME"] = configHome().string();
         values["XDG_DATA_HOME"] = dataHome().string();
         values["XDG_CACHE_HOME"] = cacheHome().string();
+        values["XDG_RUNTIME_DIR"] = runtimeDirectory.string();
 
         for (const auto& [name, value] : extra)
         {

@@ -35,6 +35,11 @@ namespace quelvora::test
         std::filesystem::path dataHome() const { return rootFolder / "xdg-data"; }
         std::filesystem::path cacheHome() const { return rootFolder / "xdg-cache"; }
 
+        /** The session's runtime folder (XDG_RUNTIME_DIR). It lies outside root(): what libraries
+            keep there for the session (such as the settings daemon's shared memory, which otherwise
+            falls back to the cache folder) is not a file the program wrote. */
+        const std::filesystem::path& runtimeFolder() const { return runtimeDirectory; }
+
         /** The scanner's data folder ($XDG_DATA_HOME/quelvora). */
         std::filesystem::path quelvoraData() const { return dataHome() / "quelvora"; }
 
@@ -47,7 +52,7 @@ namespace quelvora::test
         std::vector<std::string> environment (const std::map<std::string, std::string>& extra = {}) const;
 
     private:
-        std::filesystem::path rootFolder;
+        std::filesystem::path rootFolder, runtimeDirectory;
     };
 
     struct ProcessResult

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -357,6 +359,185 @@ namespace
                     EXPECT_LE (brightnessOf (p.bg), 0.13f) << word << " " << p.bg.toString();
             }
         }
+    }
+
+    //==============================================================================
+    // The designed entries as one set. Each test names every entry that breaks its rule.
+
+    /** CIELAB (D65) of an sRGB colour, for the CIE76 distance between two colours. */
+    std::array<double, 3> cielab (juce::Colour c)
+    {
+        const auto linear = [] (float channel)
+        {
+            const double v = channel;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        const auto r = linear (c.getFloatRed()), g = linear (c.getFloatGreen()), b = linear (c.getFloatBlue());
+        const auto f = [] (double t) { return t > 216.0 / 24389.0 ? std::cbrt (t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+        const auto fx = f ((0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047);
+        const auto fy = f (0.2126729 * r + 0.7151522 * g + 0.0721750 * b);
+        const auto fz = f ((0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883);
+        return { 116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz) };
+    }
+
+    double cie76 (juce::Colour a, juce::Colour b)
+    {
+        const auto x = cielab (a), y = cielab (b);
+        return std::hypot (x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+    }
+
+    std::string nameOf (const QuelvoraThemeDescriptor& entry)
+    {
+        return std::to_string (entry.id) + " " + entry.key.toStdString();
+    }
+
+    /** Joins the names of the entries that break a rule, so one failure lists them all. */
+    template <typename Breaks>
+    std::string designedEntriesThat (Breaks&& breaks)
+    {
+        std::string names;
+
+        for (const auto& entry : catalogue())
+            if (isDesignedEntry (entry.id))
+                if (const auto why = breaks (entry); ! why.empty())
+                    names += "\n  " + nameOf (entry) + ": " + why;
+
+        return names;
+    }
+
+    std::string ratio (double value)
+    {
+        return juce::String (value, 2).toStdString();
+    }
+
+    TEST (ThemeCatalogueDesign, NoTwoThemesAreNearTwins)
+    {
+        // Two themes are near-twins when bg, panel and accent all lie within a CIE76 distance of 12. Pairs
+        // of entries whose colours are both given or derived by the makers are what they are; every pair
+        // with a designed entry in it must differ.
+        constexpr double twinDistance = 12.0;
+        std::string twins;
+
+        for (size_t a = 0; a < catalogue().size(); ++a)
+        {
+            for (size_t b = a + 1; b < catalogue().size(); ++b)
+            {
+                const auto& x = catalogue()[a];
+                const auto& y = catalogue()[b];
+
+                if (! isDesignedEntry (x.id) && ! isDesignedEntry (y.id))
+                    continue;
+
+                const auto bg = cie76 (x.palette.bg, y.palette.bg);
+                const auto panel = cie76 (x.palette.panel, y.palette.panel);
+                const auto accent = cie76 (x.palette.accent, y.palette.accent);
+
+                if (std::max ({ bg, panel, accent }) < twinDistance)
+                    twins += "\n  " + nameOf (x) + " and " + nameOf (y) + ": bg " + ratio (bg) + ", panel "
+                           + ratio (panel) + ", accent " + ratio (accent);
+            }
+        }
+
+        EXPECT_TRUE (twins.empty()) << "near-twins:" << twins;
+    }
+
+    TEST (ThemeCatalogueDesign, SeparatorsStandOutFromThePanel)
+    {
+        const auto breaking = designedEntriesThat ([] (const QuelvoraThemeDescriptor& e)
+        {
+            const auto c = QuelvoraThemePalette::contrastRatio (e.palette.line, e.palette.panel);
+            return c < 1.55 ? "line on panel " + ratio (c) : std::string();
+        });
+
+        EXPECT_TRUE (breaking.empty()) << breaking;
+    }
+
+    TEST (ThemeCatalogueDesign, AccentsReadOnTheBackground)
+    {
+        const auto breaking = designedEntriesThat ([] (const QuelvoraThemeDescriptor& e)
+        {
+            const auto c = QuelvoraThemePalette::contrastRatio (e.palette.accent, e.palette.bg);
+            return c < 3.0 ? "accent on bg " + ratio (c) : std::string();
+        });
+
+        EXPECT_TRUE (breaking.empty()) << breaking;
+    }
+
+    TEST (ThemeCatalogueDesign, TextColoursReadOnBackgroundAndPanel)
+    {
+        const auto breaking = designedEntriesThat ([] (const QuelvoraThemeDescriptor& e)
+        {
+            const auto& p = e.palette;
+            std::string why;
+
+            for (const auto& [name, text] : { std::pair { "text", p.text }, { "dim", p.dim } })
+                for (const auto& [where, background] : { std::pair { "bg", p.bg }, { "panel", p.panel } })
+                    if (const auto c = QuelvoraThemePalette::contrastRatio (text, background); c < 4.5)
+                        why += std::string (name) + " on " + where + " " + ratio (c) + " ";
+
+            return why;
+        });
+
+        EXPECT_TRUE (breaking.empty()) << breaking;
+    }
+
+    TEST (ThemeCatalogueDesign, StatusColoursReadOnBackgroundAndPanel)
+    {
+        const auto breaking = designedEntriesThat ([] (const QuelvoraThemeDescriptor& e)
+        {
+            std::string why;
+            const std::pair<const char*, juce::Colour> status[] = { { "warning", e.extras[2] },
+                                                                    { "error", e.extras[3] },
+                                                                    { "success", e.extras[4] } };
+
+            for (const auto& [name, colour] : status)
+                for (const auto& [where, background] : { std::pair { "bg", e.palette.bg }, { "panel", e.palette.panel } })
+                    if (const auto c = QuelvoraThemePalette::contrastRatio (colour, background); c < 3.0)
+                        why += std::string (name) + " on " + where + " " + ratio (c) + " ";
+
+            return why;
+        });
+
+        EXPECT_TRUE (breaking.empty()) << breaking;
+    }
+
+    TEST (ThemeCatalogueDesign, DarkCategoriesVaryTheirSurfaces)
+    {
+        // A background is neutral (CIELAB chroma below 3), warm (hue angle 20 to 110 degrees), cool (180
+        // to 290) or tinted (any other hue). A dark category of several designed entries must not put
+        // them all on one kind of surface, unless the category is one surface by name (the anthracite
+        // editions).
+        const auto family = [] (juce::Colour bg)
+        {
+            const auto lab = cielab (bg);
+            const auto chroma = std::hypot (lab[1], lab[2]);
+            auto angle = std::atan2 (lab[2], lab[1]) * 180.0 / juce::MathConstants<double>::pi;
+            angle += angle < 0.0 ? 360.0 : 0.0;
+
+            if (chroma < 3.0)                     return "neutral";
+            if (angle >= 20.0 && angle < 110.0)   return "warm";
+            if (angle >= 180.0 && angle < 290.0)  return "cool";
+            return "tinted";
+        };
+
+        std::map<int, std::set<std::string>> families;
+        std::map<int, int> sizes;
+
+        for (const auto& entry : catalogue())
+        {
+            const auto category = (int) ThemeManager::categoryForIndex (entry.id);
+
+            if (! isDesignedEntry (entry.id) || entry.isLight || category == (int) QuelvoraThemeCategory::anthraciteAccentEditions)
+                continue;
+
+            families[category].insert (family (entry.palette.bg));
+            ++sizes[category];
+        }
+
+        for (const auto& [category, kinds] : families)
+            if (sizes[category] >= 4)
+                EXPECT_GE (kinds.size(), 2u) << ThemeManager::categoryDisplayName ((QuelvoraThemeCategory) category)
+                                             << " has only " << *kinds.begin() << " backgrounds";
     }
 
     //==============================================================================

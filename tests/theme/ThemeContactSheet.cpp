@@ -5,6 +5,11 @@
 //     build/quelvora-theme-contact-sheet <output.png> [first last]
 //
 // With a first and last id, only those themes are drawn, in one column, for a closer look.
+//
+//     build/quelvora-theme-contact-sheet --tsv <output.tsv>
+//
+// writes every theme's slots as text instead (one row per theme, the columns named in the first line),
+// which theme/design_themes.py reads to keep its designs apart from the themes it does not design.
 #include "theme/QuelvoraThemePalette.h"
 #include "theme/ThemeManager.h"
 
@@ -78,13 +83,55 @@ namespace
         for (const auto& colour : theme.extras)
             drawSwatch (g, row.removeFromLeft (swatchWidth).reduced (1, 3), colour);
     }
+
+    constexpr const char* slotNames[] = { "bg", "panel", "panelAlt", "line", "accent", "accentSoft", "text", "dim",
+                                          "onAccent", "hot", "glow", "chrome", "accent2", "accent3",
+                                          "backdropAccent1", "backdropAccent2", "backdropAccent3", "brand", "icon" };
+
+    int writeTable (const juce::File& output)
+    {
+        juce::String table ("id\tkey\tisLight");
+
+        for (const auto* name : slotNames)
+            table << "\t" << name;
+
+        for (int i = 0; i < extrasCount; ++i)
+            table << "\textra" << i;
+
+        table << "\n";
+
+        for (const auto& theme : ThemeManager::createThemes())
+        {
+            table << theme.id << "\t" << theme.key << "\t" << (theme.isLight ? "true" : "false");
+
+            for (const auto& colour : quelvora::theme::paletteColours (theme.palette))
+                table << "\t0x" << juce::String::toHexString ((juce::int64) colour.getARGB()).paddedLeft ('0', 8);
+
+            for (const auto& colour : theme.extras)
+                table << "\t0x" << juce::String::toHexString ((juce::int64) colour.getARGB()).paddedLeft ('0', 8);
+
+            table << "\n";
+        }
+
+        if (! output.replaceWithText (table, false, false, "\n"))
+        {
+            std::cerr << "[THEME] Could not write the theme table to " << output.getFullPathName() << "\n";
+            return 1;
+        }
+
+        std::cout << output.getFullPathName() << "\n";
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "--tsv")
+        return writeTable (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[2])));
+
     if (argc != 2 && argc != 4)
     {
-        std::cerr << "usage: quelvora-theme-contact-sheet <output.png> [first last]\n";
+        std::cerr << "usage: quelvora-theme-contact-sheet <output.png> [first last] | --tsv <output.tsv>\n";
         return 2;
     }
 

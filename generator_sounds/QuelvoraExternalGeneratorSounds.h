@@ -7,7 +7,8 @@
     renderers (the audibility probe and the drum preview), and the worker process that loads one
     instrument and writes one result file.
 
-    Nothing here keeps state apart from the library folder, worked out once per process.
+    Nothing here keeps state apart from the library folder, worked out once per process, and the clock
+    the renderers wait on.
 */
 #pragma once
 

@@ -13,6 +13,13 @@ namespace
     juce::MemoryBlock bytes (const char* text) { return { text, strlen (text) }; }
 }
 
+TEST (GeneratorSoundWorkerRole, IsNotTakenForATextInsideAnotherArgument)
+{
+    EXPECT_FALSE (Sounds::runWorker ("--input=/tmp/--generator-sound-worker/x.xml --output=/tmp/y.xml"));
+    EXPECT_FALSE (Sounds::runWorker ("--generator-sound-workers"));
+    EXPECT_TRUE (Sounds::runWorker ("--generator-sound-worker --input=relative.xml --output=/tmp/y.xml"));
+}
+
 TEST (RestoreSoundState, PutsTheSoundIntoTheInstrumentOrSaysWhyNot)
 {
     constexpr auto stale = "Preset is no longer available; refresh Generator Sounds.";

@@ -210,7 +210,13 @@ TEST (GeneratorSoundWorker, AudibilityCheckOfAStaleProgramReportsTheRestoreFailu
 {
     WorkerRun worker (R"({ "programs": [ { "name": "Init" }, { "name": "Renamed Pad" } ] })");
 
-    const auto result = worker.run ({ WorkerRun::program ("Warm Pad", 1) }, { "--verify-audio", "--capture" });
+    // The first valid sound is the one checked: the invalid one before it is passed over, the playable
+    // one after it is not looked at.
+    auto invalid = WorkerRun::program ("Nameless", 1);
+    invalid.role = "Drums";
+
+    const auto result = worker.run ({ invalid, WorkerRun::program ("Warm Pad", 1), WorkerRun::program ("Renamed Pad", 1) },
+                                    { "--verify-audio", "--capture" });
     ASSERT_EQ (result.exitCode, success) << result.standardError;
 
     const auto report = juce::parseXML (worker.output());

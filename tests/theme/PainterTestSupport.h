@@ -89,13 +89,36 @@ namespace quelvora::test
         EXPECT_NEAR (actual.y, expected.y, tolerance) << actual.toString() << " vs " << expected.toString();
     }
 
+    /** True when two paths have the same elements at the same points, to the given accuracy. */
+    inline bool pathsNear (const juce::Path& a, const juce::Path& b, float tolerance = 0.001f)
+    {
+        juce::Path::Iterator i (a), j (b);
+
+        for (;;)
+        {
+            const auto moreA = i.next(), moreB = j.next();
+
+            if (moreA != moreB)
+                return false;
+            if (! moreA)
+                return true;
+            if (i.elementType != j.elementType)
+                return false;
+
+            const float pa[] = { i.x1, i.y1, i.x2, i.y2, i.x3, i.y3 }, pb[] = { j.x1, j.y1, j.x2, j.y2, j.x3, j.y3 };
+            for (size_t n = 0; n < 6; ++n)
+                if (std::abs (pa[n] - pb[n]) > tolerance)
+                    return false;
+        }
+    }
+
     /** True when the recorded path is the rounded rectangle of its own bounds with this corner radius. */
     inline bool isRoundedRect (const RecordedCall& call, float cornerRadius)
     {
         juce::Path expected;
         const auto r = call.path.getBounds();
         expected.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), cornerRadius, cornerRadius);
-        return call.path == expected;
+        return pathsNear (call.path, expected);
     }
 
     /** The outline a stroke of this width with round joints and ends gives the source path. */

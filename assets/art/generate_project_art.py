@@ -100,41 +100,59 @@ def drop_shadow(layer, shape_alpha, scale, offset, softness, strength):
 # Studio objects.
 
 KNOB_STYLES = {
-    "knob_light": dict(body="e9e7e2", rim="b9b6ae", cap="f6f5f1", line="d0402c", ridges=0, brushed=False),
-    "knob_dark": dict(body="2b2d31", rim="151618", cap="3a3d42", line="f2a03a", ridges=0, brushed=False),
-    "knob_metal": dict(body="a7abb0", rim="6f7378", cap="c9ccd0", line="1d1f22", ridges=0, brushed=True),
-    "knob2_light": dict(body="dcdad4", rim="9c9a94", cap="efeee9", line="2f6fd6", ridges=36, brushed=False),
-    "knob2_dark": dict(body="232427", rim="0e0f10", cap="303236", line="39c6d8", ridges=36, brushed=False),
+    "knob_light": dict(body="e9e7e2", rim="b9b6ae", cap="f6f5f1", ridges=0, brushed=False),
+    "knob_dark": dict(body="2b2d31", rim="151618", cap="3a3d42", ridges=0, brushed=False),
+    "knob_metal": dict(body="a7abb0", rim="6f7378", cap="c9ccd0", ridges=0, brushed=True),
+    "knob2_light": dict(body="dcdad4", rim="9c9a94", cap="efeee9", ridges=36, brushed=False),
+    "knob2_dark": dict(body="232427", rim="0e0f10", cap="303236", ridges=36, brushed=False),
 }
 
 
+# Where the painters place the studio pictures (the numbers the art is laid out for):
+#  - knob caps and the socket are stretched into a square of side 3.2 B around the knob centre, B being
+#    the knob body radius; the painter draws its own pointer and rings over them, out to 1.05 B, and
+#    its value arc just outside. In grid units (the square spans -1..1) B is 1 / 1.6.
+#  - fader caps are stretched into a box of D x 1.5 D with D = 2.5858586 cap widths (a 99-pixel cap in
+#    a 256-pixel picture), the cap being 1.35 cap widths high.
+#  - the slot overlay is cut as a nine-patch with 54-pixel borders, at 24 picture pixels per half slot
+#    width, reaching 24 pixels beyond the slot: wider than 96 and taller than 108 pixels, with the
+#    groove from 24 pixels inside every edge and rounded ends of radius 24.
+KNOB_BODY_RADIUS = 1.0 / 1.6
+FADER_CAP_HALF_WIDTH = 1.0 / 2.5858586
+FADER_CAP_HALF_HEIGHT = 1.35 / 2.5858586
+SLOT_MARGIN_PX = 24
+SLOT_WIDTH_PX = 120
+SLOT_HEIGHT_PX = 464
+
+
 def knob(style, size=512):
+    """A knob cap without a pointer: the painter draws the pointer at the value's angle."""
     x, y, scale = grid(size, size)
     r = np.hypot(x, y)
     angle = np.arctan2(y, x)
     layer = Layer(size, size)
 
-    body_radius = 0.80
+    body_radius = KNOB_BODY_RADIUS * 0.98
     body = coverage(r - body_radius, scale)
     if style["ridges"]:
         # A knurled skirt: the outline waves with the ridges.
-        skirt = body_radius + 0.012 * np.cos(angle * style["ridges"])
+        skirt = body_radius - 0.008 + 0.008 * np.cos(angle * style["ridges"])
         body = coverage(r - skirt, scale)
-    drop_shadow(layer, body, scale, (0.03, 0.07), 0.06, 0.55)
+    drop_shadow(layer, body, scale, (0.02, 0.045), 0.04, 0.55)
 
     # The skirt, lit from the upper left: a vertical gradient with a soft rim.
-    light = np.clip(0.5 - 0.5 * (x * 0.45 + y * 0.9), 0, 1)
+    light = np.clip(0.5 - 0.5 * (x * 0.45 + y * 0.9) / body_radius, 0, 1)
     side = mix(hex_colour(style["rim"]), hex_colour(style["body"]), light)
     if style["ridges"]:
         ridge = 0.5 + 0.5 * np.cos(angle * style["ridges"])
         side = side * (0.82 + 0.18 * ridge)[..., None]
     layer.over(side, body)
 
-    # The cap: a slightly smaller disc with its own radial shading and a specular spot.
-    cap_radius = 0.64
+    # The cap: a smaller disc with its own radial shading and a specular spot.
+    cap_radius = body_radius * 0.8
     cap = coverage(r - cap_radius, scale)
     cap_colour = hex_colour(style["cap"])
-    shade = np.clip(1.0 - 0.35 * np.hypot(x + 0.25, y + 0.3) / cap_radius, 0.55, 1.05)
+    shade = np.clip(1.0 - 0.35 * np.hypot(x + 0.16, y + 0.19) / cap_radius, 0.55, 1.05)
     cap_rgb = np.clip(cap_colour * shade[..., None], 0, 1)
     if style["brushed"]:
         # Conic reflections of brushed aluminium.
@@ -145,87 +163,93 @@ def knob(style, size=512):
     layer.over(cap_rgb, cap)
 
     # Bevel between skirt and cap.
-    bevel = np.exp(-((r - cap_radius) * scale / 3.0) ** 2)
-    layer.over((1, 1, 1), bevel * np.clip(-(x + y) * 0.6, 0, 1) * 0.55)
-    layer.over((0, 0, 0), bevel * np.clip((x + y) * 0.6, 0, 1) * 0.45)
+    bevel = np.exp(-((r - cap_radius) * scale / 2.5) ** 2)
+    layer.over((1, 1, 1), bevel * np.clip(-(x + y) / body_radius * 0.6, 0, 1) * 0.55)
+    layer.over((0, 0, 0), bevel * np.clip((x + y) / body_radius * 0.6, 0, 1) * 0.45)
 
-    specular = np.exp(-(((x + 0.24) / 0.22) ** 2 + ((y + 0.30) / 0.16) ** 2))
+    specular = np.exp(-(((x + 0.15) / 0.14) ** 2 + ((y + 0.19) / 0.1) ** 2))
     layer.over((1, 1, 1), specular * cap * 0.45)
-
-    # The pointer line, pointing straight up.
-    pointer = coverage(rounded_rect_distance(x, y + 0.42, 0.028, 0.19, 0.028), scale)
-    layer.over(hex_colour(style["line"]), pointer)
     return layer.image()
 
 
 FADER_STYLES = {
-    "fader_light": dict(top="f1f0ec", bottom="bdbab3", groove="8d8a84", line="d0402c"),
-    "fader_dark": dict(top="45484e", bottom="1b1c1f", groove="0b0b0c", line="f2a03a"),
+    "fader_light": dict(top="f1f0ec", bottom="bdbab3", groove="8d8a84"),
+    "fader_dark": dict(top="45484e", bottom="1b1c1f", groove="0b0b0c"),
 }
 
 
 def fader_cap(style, width=256, height=384):
+    """A fader cap with grip ridges; the painter draws the accent-coloured centre line over it."""
     x, y, scale = grid(width, height)
     layer = Layer(width, height)
-    half_w, half_h = 0.78, 1.25
-    shape = coverage(rounded_rect_distance(x, y, half_w, half_h, 0.12), scale)
-    drop_shadow(layer, shape, scale, (0.03, 0.08), 0.07, 0.6)
+    half_w, half_h, corner = FADER_CAP_HALF_WIDTH, FADER_CAP_HALF_HEIGHT, 0.08
+    shape = coverage(rounded_rect_distance(x, y, half_w, half_h, corner), scale)
+    drop_shadow(layer, shape, scale, (0.02, 0.06), 0.05, 0.6)
 
     t = np.clip((y + half_h) / (2 * half_h), 0, 1)
     body = mix(hex_colour(style["top"]), hex_colour(style["bottom"]), t)
     # Grip ridges across the cap, each lit on its upper edge.
-    ridge_phase = (y * 9.0) % 1.0
+    ridge_phase = (y * 22.0) % 1.0
     ridge_light = np.where(ridge_phase < 0.18, 1.12, np.where(ridge_phase < 0.36, 0.8, 1.0))
-    grip = np.abs(y) < 1.0
+    grip = np.abs(y) < half_h * 0.8
     body = body * np.where(grip, ridge_light, 1.0)[..., None]
     # Sides darker than the middle: a rounded cap.
-    body = body * (1.0 - 0.25 * (x / half_w) ** 4)[..., None]
+    body = body * (1.0 - 0.25 * np.clip(x / half_w, -1, 1) ** 4)[..., None]
     layer.over(np.clip(body, 0, 1), shape)
 
-    edge = np.exp(-((rounded_rect_distance(x, y, half_w, half_h, 0.12)) * scale / 2.5) ** 2)
-    layer.over((1, 1, 1), edge * np.clip(-y, 0, 1) * 0.35)
-    layer.over(hex_colour(style["line"]), coverage(rounded_rect_distance(x, y, half_w * 0.92, 0.022, 0.02), scale))
+    edge = np.exp(-((rounded_rect_distance(x, y, half_w, half_h, corner)) * scale / 2.5) ** 2)
+    layer.over((1, 1, 1), edge * np.clip(-y / half_h, 0, 1) * 0.35)
+    # A neutral groove where the painter's centre line lies.
+    layer.over(hex_colour(style["groove"]), coverage(rounded_rect_distance(x, y, half_w * 0.92, 0.016, 0.015), scale) * 0.8)
     return layer.image()
 
 
 def socket_ring(size=512):
-    """A jack socket: a hexagonal nut around a chrome ring and a dark hole."""
+    """A jack socket around the knob: a knurled nut and a chrome ring, seen between the knob body and
+    the value arc (1.0 to 1.17 knob body radii); the knob cap covers the dark middle."""
     x, y, scale = grid(size, size)
     r = np.hypot(x, y)
     angle = np.arctan2(y, x)
     layer = Layer(size, size)
+    b = KNOB_BODY_RADIUS
 
-    hex_radius = 0.86 * np.cos(math.pi / 6) / np.cos(((angle + math.pi / 6) % (math.pi / 3)) - math.pi / 6)
-    nut = coverage(r - hex_radius, scale)
-    drop_shadow(layer, nut, scale, (0.02, 0.05), 0.05, 0.5)
-    light = np.clip(0.5 - 0.5 * (x * 0.5 + y * 0.85), 0, 1)
-    facet = 0.85 + 0.15 * np.cos(((angle + math.pi / 6) // (math.pi / 3)) * 1.7)
-    nut_rgb = mix(hex_colour("5d6166"), hex_colour("c3c7cc"), light) * facet[..., None]
+    nut = coverage(r - 1.15 * b, scale)
+    drop_shadow(layer, nut, scale, (0.015, 0.035), 0.03, 0.5)
+    light = np.clip(0.5 - 0.5 * (x * 0.5 + y * 0.85) / b, 0, 1)
+    knurl = 0.88 + 0.12 * np.cos(angle * 72)
+    nut_rgb = mix(hex_colour("5d6166"), hex_colour("c3c7cc"), light) * knurl[..., None]
     layer.over(np.clip(nut_rgb, 0, 1), nut)
 
-    ring = coverage(r - 0.56, scale)
+    ring = coverage(r - 1.08 * b, scale)
     conic = 0.5 + 0.5 * np.cos(angle * 2 - 2.2)
     ring_rgb = mix(hex_colour("7f8489"), hex_colour("f1f3f5"), conic)
     layer.over(ring_rgb, ring)
-    layer.over((0.05, 0.05, 0.06), coverage(r - 0.40, scale))
-    hole_depth = np.clip(1 - r / 0.40, 0, 1)
-    layer.over((0, 0, 0), coverage(r - 0.36, scale) * (0.6 + 0.4 * hole_depth))
-    layer.over((1, 1, 1), np.exp(-((r - 0.40) * scale / 2.0) ** 2) * np.clip(y, 0, 1) * 0.5)
+    layer.over((0.05, 0.05, 0.06), coverage(r - 1.03 * b, scale))
+    layer.over((1, 1, 1), np.exp(-((r - 1.03 * b) * scale / 2.0) ** 2) * np.clip(y / b, 0, 1) * 0.5)
     return layer.image()
 
 
-def slot(width=96, height=464):
-    """The groove a fader cap runs in: a dark channel with rounded ends and a lit lower lip."""
-    x, y, scale = grid(width, height)
+def slot(width=SLOT_WIDTH_PX, height=SLOT_HEIGHT_PX):
+    """The groove a fader cap runs in: a dark channel with rounded ends, a dark rim, a lit lower lip and a
+    soft shade around it, laid out for the painter's nine-patch (see the placement notes above)."""
+    ys, xs = np.mgrid[0:height, 0:width].astype(np.float64)
+    x, y = xs + 0.5 - width / 2.0, ys + 0.5 - height / 2.0
     layer = Layer(width, height)
-    half_w, half_h = 0.42, height / width - 0.1
-    outer = rounded_rect_distance(x, y, half_w, half_h, half_w)
-    layer.over(hex_colour("2a2c30"), coverage(outer, scale))
-    inner = rounded_rect_distance(x, y, half_w * 0.55, half_h - 0.18, half_w * 0.55)
-    depth = np.clip(0.6 + 0.4 * (x / (half_w * 0.55)), 0, 1)
-    layer.over(np.broadcast_to(hex_colour("060607"), x.shape + (3,)) * depth[..., None], coverage(inner, scale))
-    lip = np.exp(-((outer + 0.02) * scale / 1.5) ** 2)
-    layer.over((1, 1, 1), lip * np.clip(x / half_w, 0, 1) * 0.35)
+    half_w, half_h = width / 2.0 - SLOT_MARGIN_PX, height / 2.0 - SLOT_MARGIN_PX
+    groove = rounded_rect_distance(x, y, half_w, half_h, SLOT_MARGIN_PX)
+
+    shade = np.clip(1 - groove / SLOT_MARGIN_PX, 0, 1) ** 2 * (groove > 0)
+    layer.over((0, 0, 0), shade * 0.22)
+    lip = np.exp(-((groove - 1.5) / 1.5) ** 2) * np.clip(0.3 + (x / half_w + y / half_h) * 0.5, 0, 1)
+    layer.over((1, 1, 1), lip * 0.45)
+    layer.over(hex_colour("2a2c30"), coverage(groove, 1.0))
+
+    # The floor of the channel, darkest under its upper left wall.
+    inner = rounded_rect_distance(x, y, half_w - 5, half_h - 5, SLOT_MARGIN_PX - 5)
+    depth = np.clip(0.6 + 0.4 * np.clip(-groove / 10.0, 0, 1), 0, 1)
+    layer.over(np.broadcast_to(hex_colour("060607"), x.shape + (3,)) * depth[..., None], coverage(inner, 1.0))
+    rim = np.exp(-(groove / 1.2) ** 2)
+    layer.over((0, 0, 0), rim * 0.5)
     return layer.image()
 
 

@@ -50,7 +50,7 @@ namespace
         { "overlay_screen_png", "overlay_screen.png", Kind::pngRgba, 512, 512 },
         { "overlay_key_png", "overlay_key.png", Kind::pngRgba, 512, 256 },
         { "overlay_socket_png", "overlay_socket.png", Kind::pngRgba, 512, 512 },
-        { "overlay_slot_png", "overlay_slot.png", Kind::pngRgba, 96, 464 },
+        { "overlay_slot_png", "overlay_slot.png", Kind::pngRgba, 120, 464 },
         { "overlay_tray_png", "overlay_tray.png", Kind::pngRgba, 512, 512 },
         { "quelvora_project_open_wav", "quelvora_project_open.wav", Kind::wav, 0, 0, 1.15 },
         { "quelvora_render_complete_wav", "quelvora_render_complete.wav", Kind::wav, 0, 0, 0.85 },

@@ -31,6 +31,15 @@ namespace quelvora::test::assets
         juce::File folder;
     };
 
+    /** A file below a folder, by a relative path with "/" separators. */
+    inline juce::File operator/ (const juce::File& folder, const juce::String& relative) { return folder.getChildFile (relative); }
+
+    /** Writes a text file, creating its folders. */
+    inline bool writeText (const juce::File& file, const juce::String& text)
+    {
+        return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text);
+    }
+
     inline juce::MemoryBlock bytesOf (const juce::String& text)
     {
         return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());

@@ -124,7 +124,9 @@ namespace
         if (command == "mount" && args.size() >= 1)
         {
             bool busy = false;
-            const bool mounted = pa::mountFilesAt (folderArguments (args, 1), fileArgument (args[0]), timeoutMs, &busy, false, options.key);
+            const auto cacheFolder = fileArgument (args[0]);
+            cacheFolder.createDirectory();
+            const bool mounted = pa::mountFilesAt (folderArguments (args, 1), cacheFolder, timeoutMs, &busy, false, options.key);
             std::cout << (mounted ? "mounted" : busy ? "busy" : "failed") << "\n";
             return mounted ? 0 : busy ? exitBusy : exitFailed;
         }

@@ -419,3 +419,47 @@ TEST (MountedAssetCache, TheToolMountsALibraryOfGeneratedPacks)
     EXPECT_TRUE (otherKey.output.contains ("[ASSETS] Integrity failure: ")) << otherKey.output;
     EXPECT_FALSE (otherKey.output.contains (pa::assetKey())) << "the key is never written out";
 }
+
+TEST (MountedAssetCache, ProgressIsLoggedEveryThousandFiles)
+{
+    std::vector<LibraryFile> files;
+    for (int i = 0; i < 1000; ++i)
+        files.push_back ({ "packs/" + juce::String (i) + ".qpak", "Assets/Many/" + juce::String (i) + ".txt", bytesOf (juce::String (i)) });
+    Library library (files);
+
+    CapturedLog log;
+    ASSERT_TRUE (library.mount());
+    const auto lines = withoutTimes (log.lines());
+    EXPECT_TRUE (lines.contains ("[ASSETS] Prepared 1000/1000 files in <ms> ms")) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines.strings.getLast(), "[ASSETS] Mounted 1000 stable protected media files (0 reused) in <ms> ms");
+    EXPECT_EQ (lines.size(), 4);
+}
+
+TEST (MountedAssetCache, AThreadAskedToExitStopsTheMountSilently)
+{
+    struct MountThread : juce::Thread
+    {
+        Library& library;
+        bool result = true;
+
+        explicit MountThread (Library& l) : juce::Thread ("mount"), library (l) {}
+
+        void run() override
+        {
+            signalThreadShouldExit();
+            result = library.mount();
+        }
+    };
+
+    Library library;
+    CapturedLog log;
+    MountThread thread (library);
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (30000));
+    EXPECT_FALSE (thread.result);
+    EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
+    EXPECT_FALSE (library.published.exists());
+
+    // The same mount on a thread that is not asked to exit goes through.
+    EXPECT_TRUE (library.mount());
+}

@@ -1,0 +1,112 @@
+// Asset lookup: the library mounted lazily once per process, then the published library, the
+// installation folder and the working folder with their ancestors searched in order.
+#include "assets/QuelvoraProtectedAssets.h"
+#include "app/QuelvoraUserDataPaths.h"
+
+namespace quelvora::QuelvoraProtectedAssets
+{
+    juce::CriticalSection& mountLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+
+    std::atomic<bool>& readyFlag()
+    {
+        static std::atomic<bool> flag { false };
+        return flag;
+    }
+
+    std::atomic<bool>& attemptedFlag()
+    {
+        static std::atomic<bool> flag { false };
+        return flag;
+    }
+
+    double& lastBusyLookupMs()
+    {
+        static double value = -1.0e12; // so that the first lookup always tries
+        return value;
+    }
+}
+
+namespace quelvora::assets
+{
+    namespace
+    {
+        namespace pa = quelvora::QuelvoraProtectedAssets;
+
+        /** How soon a mount that found the cache busy may be tried again. */
+        constexpr double busyRetryMs = 2000.0;
+        /** How many folders, the start folder included, the search climbs from each start folder. */
+        constexpr int searchLevels = 8;
+
+        void mountOnce()
+        {
+            if (pa::readyFlag() || pa::attemptedFlag() || pa::deferredFlag())
+                return;
+
+            const juce::ScopedTryLock attempt (pa::mountLock());
+            if (! attempt.isLocked() || pa::readyFlag() || pa::attemptedFlag())
+                return;
+
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (now - pa::lastBusyLookupMs() < busyRetryMs)
+                return;
+
+            bool busy = false;
+            const auto roots = pa::deploymentAssetRootsFor (juce::File::getSpecialLocation (juce::File::currentExecutableFile),
+                                                            QuelvoraUserDataPaths().configRoot);
+            pa::readyFlag() = pa::mountFilesAt (roots, pa::cacheBaseFolder(), 0, &busy, ! pa::executableShipsLibrary (roots));
+
+            if (busy)
+                pa::lastBusyLookupMs() = now;
+            else
+                pa::attemptedFlag() = true;
+        }
+
+    }
+
+    std::vector<juce::File> assetSearchFolders (const juce::File& cacheFolder, juce::File executableFolder, juce::File workingFolder)
+    {
+        std::vector<juce::File> folders;
+        const auto published = cacheFolder.getChildFile ("files-v1");
+        if (published.getChildFile ("Assets").isDirectory())
+            folders.push_back (published);
+
+        for (int level = 0; level < searchLevels; ++level)
+        {
+            for (const auto& folder : { executableFolder, workingFolder })
+            {
+                if (folder.exists())
+                {
+                    folders.push_back (folder);
+                    folders.push_back (folder.getParentDirectory());
+                }
+            }
+
+            executableFolder = executableFolder.getParentDirectory();
+            workingFolder = workingFolder.getParentDirectory();
+        }
+
+        return folders;
+    }
+
+    juce::String findProjectAsset (const juce::String& relativePath)
+    {
+        mountOnce();
+
+        const auto rel = relativePath.replaceCharacter ('\\', '/');
+        const auto folders = assetSearchFolders (pa::cacheBaseFolder(),
+                                                 juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory(),
+                                                 juce::File::getCurrentWorkingDirectory());
+        for (const auto& folder : folders)
+        {
+            const auto file = folder.getChildFile (rel);
+            if (file.existsAsFile())
+                return file.getFullPathName();
+        }
+
+        return {};
+    }
+}

@@ -1,0 +1,580 @@
+// The mounted cache: the library decoded and verified once into the user's cache folder, shared by
+// every process under one lock, prepared in a staging folder and published by renaming.
+#include "assets/QuelvoraProtectedAssets.h"
+#include "app/QuelvoraUserDataPaths.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quelvora::QuelvoraProtectedAssets
+{
+    namespace
+    {
+        constexpr const char* publishedName = "files-v1";
+        constexpr const char* stagingName = "files-v1.staging";
+        constexpr const char* previousName = "files-v1.previous";
+        constexpr const char* indexName = ".quelvora_asset_index";
+        constexpr const char* recordName = ".quelvora_asset_mount.json";
+        constexpr const char* metadataAssetPath = "Assets/InstrumentLibrary/library_manifest.json";
+        constexpr const char* recordFormat = "QPAK-FILES-2";
+
+        constexpr int lockRetryMs = 250;
+        constexpr double longWaitMs = 1000.0;
+        constexpr int maxAcceptedSignatures = 16;
+        constexpr int progressLogInterval = 1000;
+
+        void log (const juce::String& line) { juce::Logger::writeToLog ("[ASSETS] " + line); }
+
+        /** Clears or sets the write bits of every file below the folder; folders keep theirs, so that a
+            later recursive delete works for everyone who shares the cache. */
+        void setFilesReadOnly (const juce::File& folder, bool readOnly)
+        {
+            for (const auto& item : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                                   juce::File::FollowSymlinks::no))
+                item.getFile().setReadOnly (readOnly);
+        }
+
+        bool renameFolder (const juce::File& from, const juce::File& to)
+        {
+            return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+        }
+
+        juce::String contentHash (const std::vector<MountEntry>& entries, const std::vector<juce::String>& tags,
+                                  const juce::File& metadataFile)
+        {
+            juce::String text ("QPAK-CONTENT-1\n");
+
+            if (metadataFile.existsAsFile())
+                text << "metadata|" << fileDigest (metadataFile) << "\n";
+
+            for (size_t i = 0; i < entries.size(); ++i)
+                text << entries[i].path << "|" << juce::String (entries[i].size) << "|" << tags[i] << "\n";
+
+            const auto digest = digestFor (text);
+            return juce::String::toHexString (digest.getData(), (int) digest.getSize(), 0);
+        }
+
+        /** True when every entry's file is in the folder with its size, by one listing per library folder. */
+        bool allPresent (const std::vector<MountEntry>& entries, const juce::File& folder)
+        {
+            DirectoryStatCache stats;
+            return std::all_of (entries.begin(), entries.end(), [&] (const MountEntry& entry)
+            {
+                const auto* info = stats.find (folder.getChildFile (entry.path));
+                return info != nullptr && info->size == entry.size;
+            });
+        }
+
+        bool writeJson (const juce::File& file, const juce::var& value)
+        {
+            // The framework's multi-line form already ends its lines with CRLF.
+            return file.replaceWithText (juce::JSON::toString (value, false));
+        }
+
+        /** One run of mountFilesAt, with the state its steps share. */
+        struct Mount
+        {
+            const std::vector<juce::File>& roots;
+            const juce::File cacheFolder;
+            const juce::String& key;
+            const StopCheck shouldStop;
+            const double start = juce::Time::getMillisecondCounterHiRes();
+
+            const juce::File published = cacheFolder.getChildFile (publishedName);
+            const juce::File staging = cacheFolder.getChildFile (stagingName);
+
+            std::vector<MountEntry> entries;
+            std::vector<juce::String> tags;
+            juce::File metadataFile;
+            juce::String hash;
+            std::unordered_map<std::string, IndexedFile> index;
+
+            juce::String elapsed() const { return juce::String (juce::Time::getMillisecondCounterHiRes() - start); }
+            bool stopRequested() const { return shouldStop && shouldStop(); }
+            juce::String count() const { return juce::String ((juce::int64) entries.size()); }
+
+            bool unchanged (size_t i) const
+            {
+                const auto& entry = entries[i];
+                const auto row = index.find (entry.path.toStdString());
+
+                if (tags[i].isEmpty() || row == index.end() || row->second.tag != tags[i] || row->second.size != entry.size)
+                    return false;
+
+                const auto file = published.getChildFile (entry.path);
+                return file.existsAsFile() && file.getSize() == entry.size;
+            }
+
+            bool hasMetadataEntry() const
+            {
+                return std::any_of (entries.begin(), entries.end(), [] (const MountEntry& e)
+                                    { return e.path.equalsIgnoreCase (metadataAssetPath); });
+            }
+
+            bool metadataMatchesPublished() const
+            {
+                if (hasMetadataEntry())
+                    return true;
+
+                const auto publishedMetadata = published.getChildFile (metadataAssetPath);
+                if (metadataFile.existsAsFile())
+                    return fileDigest (metadataFile) == fileDigest (publishedMetadata);
+
+                return ! publishedMetadata.exists();
+            }
+
+            /** The published files serve the new hash when they are the same files. */
+            bool relabel()
+            {
+                if (! metadataMatchesPublished() || ! published.getChildFile (recordName).existsAsFile()
+                    || index.size() != entries.size())
+                    return false;
+
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (stopRequested() || ! unchanged (i))
+                        return false;
+
+                return true;
+            }
+
+            bool reuse (size_t i) const
+            {
+                const auto& entry = entries[i];
+                const auto target = staging.getChildFile (entry.path);
+                const auto source = published.getChildFile (entry.path);
+
+                if (tags[i].isEmpty() || ! source.existsAsFile() || source.getSize() != entry.size)
+                    return false;
+
+                if (! unchanged (i))
+                {
+                    if (target.exists() || index.count (entry.path.toStdString()) > 0)
+                        return false;
+
+                    const auto sourceDigest = fileDigest (source);
+                    const auto tag = authenticationTag (key, sourceDigest, entry.path);
+                    if (sourceDigest.isEmpty() || juce::String::toHexString (tag.getData(), (int) tag.getSize(), 0) != tags[i])
+                        return false;
+                }
+
+                if (target.exists())
+                {
+                    target.setReadOnly (false);
+                    if (! target.deleteFile())
+                        return false;
+                }
+
+                std::error_code error;
+                std::filesystem::create_hard_link (source.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
+                if (error)
+                    return source.copyFileTo (target);
+
+                return true;
+            }
+
+            bool publish (const juce::String& summary)
+            {
+                const auto previous = cacheFolder.getChildFile (previousName);
+
+                if (previous.exists())
+                {
+                    if (stopRequested())
+                        return false;
+                    setFilesReadOnly (previous, false);
+                    previous.deleteRecursively();
+                }
+
+                if (stopRequested())
+                    return false;
+
+                const bool hadPublished = published.exists();
+                if (hadPublished && ! renameFolder (published, previous))
+                {
+                    log ("Updated library is ready; it is published on the next launch");
+                    prepReadyAfterRestart() = true;
+                    return false;
+                }
+
+                if (! renameFolder (staging, published))
+                {
+                    if (hadPublished && previous.exists())
+                        renameFolder (previous, published);
+                    return false;
+                }
+
+                if (! stopRequested())
+                {
+                    if (previous.exists())
+                    {
+                        setFilesReadOnly (previous, false);
+                        previous.deleteRecursively();
+                    }
+                    setFilesReadOnly (published, true);
+                }
+
+                ++contentRevision();
+                log ("Mounted " + summary + " in " + elapsed() + " ms");
+                return true;
+            }
+
+            bool createFolders()
+            {
+                std::map<juce::String, juce::File> byLowerPath;
+                for (const auto& entry : entries)
+                {
+                    const auto folder = staging.getChildFile (entry.path).getParentDirectory();
+                    byLowerPath.emplace (folder.getFullPathName().toLowerCase(), folder);
+                }
+
+                std::vector<juce::File> folders;
+                for (const auto& [lower, folder] : byLowerPath)
+                    folders.push_back (folder);
+
+                std::stable_sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b)
+                                  { return a.getFullPathName().length() < b.getFullPathName().length(); });
+
+                for (const auto& folder : folders)
+                {
+                    if (stopRequested())
+                        return false;
+
+                    if (! folder.isDirectory())
+                        folder.createDirectory();
+
+                    if (! folder.isDirectory())
+                    {
+                        log ("Cannot prepare cache directory: " + folder.getFileName());
+                        return false;
+                    }
+                }
+
+                return true;
+            }
+
+            bool copyMetadata() const
+            {
+                if (hasMetadataEntry() || ! metadataFile.existsAsFile())
+                    return true;
+
+                const auto target = staging.getChildFile (metadataAssetPath);
+                const auto parent = target.getParentDirectory();
+                if (! parent.exists())
+                    parent.createDirectory();
+                if (! parent.isDirectory())
+                    return false;
+
+                if (target.existsAsFile())
+                {
+                    target.setReadOnly (false);
+                    if (! target.deleteFile())
+                        return false;
+                }
+
+                return metadataFile.copyFileTo (target);
+            }
+
+            bool writeIndex() const
+            {
+                juce::String rows;
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (tags[i].isNotEmpty())
+                        rows << tags[i] << "\t" << juce::String (entries[i].size) << "\t" << entries[i].path << "\n";
+
+                const auto file = staging.getChildFile (indexName);
+                file.setReadOnly (false);
+                return file.replaceWithText (rows);
+            }
+
+            bool prepare()
+            {
+                if (staging.createDirectory().failed())
+                    return false;
+
+                if (markerMatches (staging, hash) && staging.getChildFile (indexName).existsAsFile() && allPresent (entries, staging))
+                    return publish (count() + " files prepared by the previous session");
+
+                const auto stagingRecord = staging.getChildFile (recordName);
+                stagingRecord.setReadOnly (false);
+                if (stagingRecord.exists() && ! stagingRecord.deleteFile())
+                    return false;
+
+                if (! createFolders())
+                    return false;
+
+                const auto total = entries.size();
+                std::atomic<int> done { 0 }, reused { 0 };
+                std::atomic<bool> ok { true };
+
+                runParallel (total, [&] (size_t i)
+                {
+                    if (reuse (i))
+                    {
+                        ++reused;
+                    }
+                    else if (! extractProtectedFile (entries[i].pack, staging, entries[i].path, entries[i].size, shouldStop, key))
+                    {
+                        if (stopRequested())
+                            return false;
+
+                        log ("Integrity failure: " + entries[i].path);
+                        ok = false;
+                        return false;
+                    }
+
+                    const auto c = ++done;
+                    prepDone() = c;
+                    if (c % progressLogInterval == 0)
+                        log ("Prepared " + juce::String (c) + "/" + count() + " files in " + elapsed() + " ms");
+                    return true;
+                }, shouldStop);
+
+                if (stopRequested())
+                {
+                    log ("Library preparation stopped (closing) at " + juce::String (done.load()) + "/" + count()
+                         + " files; resumable staging retained, published library unchanged");
+                    return false;
+                }
+
+                if (! ok)
+                {
+                    log ("Protected asset validation paused; resumable staging retained");
+                    return false;
+                }
+
+                if (! copyMetadata() || ! writeIndex())
+                    return false;
+
+                auto* record = new juce::DynamicObject();
+                record->setProperty ("format", recordFormat);
+                record->setProperty ("manifestSha", hash);
+                record->setProperty ("mountedAt", juce::Time::getCurrentTime().toISO8601 (true));
+                writeJson (stagingRecord, juce::var (record));
+
+                return publish (juce::String (done.load()) + " stable protected media files (" + juce::String (reused.load()) + " reused)");
+            }
+
+            bool run (int timeoutMs, bool* busy, bool usePublishedWhenNoLibrary)
+            {
+                if (usePublishedWhenNoLibrary && published.getChildFile (recordName).existsAsFile()
+                    && published.getChildFile (indexName).existsAsFile() && published.getChildFile ("Assets").isDirectory())
+                {
+                    log ("Using the published library as it is; this executable ships no library");
+                    return true;
+                }
+
+                ProtectedCacheLock lock (cacheFolder);
+
+                while (! lock.tryEnter())
+                {
+                    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+                    if (timeoutMs > waited && ! stopRequested())
+                    {
+                        juce::Thread::sleep (juce::jmin (lockRetryMs, juce::jmax (1, (int) (timeoutMs - waited))));
+                        continue;
+                    }
+
+                    if (busy != nullptr)
+                        *busy = true;
+                    if (timeoutMs > 0)
+                        log ("Protected cache is busy (another QuelVORA is mounting it) after " + elapsed() + " ms; using the last complete cache");
+                    return false;
+                }
+
+                if (juce::Time::getMillisecondCounterHiRes() - start > longWaitMs)
+                    log ("Waited " + elapsed() + " ms for another QuelVORA mount");
+
+                if (! collectMountEntries (roots, entries, metadataFile, shouldStop) || stopRequested() || entries.empty())
+                    return false;
+
+                tags = payloadAuthentications (entries, cacheFolder, shouldStop);
+                if (stopRequested())
+                {
+                    log ("Library check stopped (closing) after " + elapsed() + " ms");
+                    return false;
+                }
+
+                hash = contentHash (entries, tags, metadataFile);
+
+                if (markerMatches (published, hash)
+                    && (! metadataFile.existsAsFile() || published.getChildFile (metadataAssetPath).existsAsFile())
+                    && allPresent (entries, published))
+                    return true;
+
+                log ("Library content changed; checking " + count() + " files against the mounted index");
+                prepDone() = 0;
+                prepTotal() = (int) entries.size();
+                const juce::ScopeGuard clearTotal { [] { prepTotal() = 0; } };
+                index = loadMountIndex (published);
+
+                const bool sameFiles = relabel();
+                if (stopRequested())
+                    return false;
+
+                if (sameFiles && acceptSignature (published, hash))
+                {
+                    log ("Reused mounted library with identical content (" + count() + " files) in " + elapsed() + " ms");
+                    return true;
+                }
+
+                return prepare();
+            }
+        };
+
+        /** The paths of the cache locks this process holds; fcntl locks do not keep a second thread out. */
+        std::mutex heldLocksMutex;
+        std::set<std::string>& heldLocks()
+        {
+            static std::set<std::string> held; // guarded by heldLocksMutex
+            return held;
+        }
+    }
+
+    //==============================================================================
+    juce::File cacheBaseFolder()
+    {
+        const auto folder = QuelvoraUserDataPaths().cache.getChildFile ("ProtectedAssets");
+        folder.createDirectory();
+        return folder;
+    }
+
+    bool mountFilesAt (const std::vector<juce::File>& roots, const juce::File& cacheFolder, int timeoutMs, bool* busy,
+                       bool usePublishedWhenNoLibrary, const juce::String& key)
+    {
+        auto* caller = juce::Thread::getCurrentThread();
+        const StopCheck shouldStop = [caller] { return caller != nullptr && caller->threadShouldExit(); };
+
+        Mount mount { roots, cacheFolder, key, shouldStop };
+        return mount.run (timeoutMs, busy, usePublishedWhenNoLibrary);
+    }
+
+    bool markerMatches (const juce::File& folder, const juce::String& contentHash)
+    {
+        const auto record = folder.getChildFile (recordName);
+        if (! record.existsAsFile() || ! folder.getChildFile ("Assets").isDirectory())
+            return false;
+
+        const auto parsed = juce::JSON::parse (record.loadFileAsString());
+        if (! parsed.isObject())
+            return false;
+
+        if (parsed.getProperty ("manifestSha", {}).toString() == contentHash)
+            return true;
+
+        if (const auto* accepted = parsed.getProperty ("acceptedSignatures", {}).getArray())
+            for (const auto& signature : *accepted)
+                if (signature.toString() == contentHash)
+                    return true;
+
+        return false;
+    }
+
+    bool acceptSignature (const juce::File& folder, const juce::String& contentHash)
+    {
+        const auto record = folder.getChildFile (recordName);
+        auto parsed = juce::JSON::parse (record.loadFileAsString());
+        auto* object = parsed.getDynamicObject();
+        if (object == nullptr)
+            return false;
+
+        juce::Array<juce::var> signatures;
+        if (const auto* accepted = parsed.getProperty ("acceptedSignatures", {}).getArray())
+            signatures = *accepted;
+
+        signatures.removeIf ([&contentHash] (const juce::var& s) { return s.toString() == contentHash; });
+        signatures.add (contentHash);
+        while (signatures.size() > maxAcceptedSignatures)
+            signatures.remove (0);
+
+        object->setProperty ("acceptedSignatures", signatures);
+        record.setReadOnly (false);
+        const bool written = writeJson (record, parsed);
+        record.setReadOnly (true);
+        return written;
+    }
+
+    std::unordered_map<std::string, IndexedFile> loadMountIndex (const juce::File& folder)
+    {
+        std::unordered_map<std::string, IndexedFile> index;
+
+        for (const auto& line : juce::StringArray::fromLines (folder.getChildFile (indexName).loadFileAsString()))
+        {
+            const auto firstTab = line.indexOfChar ('\t');
+            const auto secondTab = firstTab < 0 ? -1 : line.indexOfChar (firstTab + 1, '\t');
+            if (secondTab < 0)
+                continue;
+
+            index[line.substring (secondTab + 1).toStdString()] = { line.substring (0, firstTab),
+                                                                    line.substring (firstTab + 1, secondTab).getLargeIntValue() };
+        }
+
+        return index;
+    }
+
+    std::atomic<int>& prepTotal() { static std::atomic<int> value { 0 }; return value; }
+    std::atomic<int>& prepDone() { static std::atomic<int> value { 0 }; return value; }
+    std::atomic<bool>& prepReadyAfterRestart() { static std::atomic<bool> value { false }; return value; }
+    std::atomic<juce::uint64>& contentRevision() { static std::atomic<juce::uint64> value { 0 }; return value; }
+
+    //==============================================================================
+    ProtectedCacheLock::ProtectedCacheLock (const juce::File& cacheFolder)
+        : lockFile (cacheFolder.getChildFile ("." + lockNameFor (cacheFolder) + ".lock"))
+    {
+    }
+
+    ProtectedCacheLock::~ProtectedCacheLock() { exit(); }
+
+    juce::String ProtectedCacheLock::lockNameFor (const juce::File& cacheFolder)
+    {
+        const auto path = cacheFolder.getFullPathName().replaceCharacter ('\\', '/');
+        const auto digest = digestFor (path);
+        return "Quelvora-ProtectedAssets-" + juce::String::toHexString (digest.getData(), (int) digest.getSize(), 0);
+    }
+
+    bool ProtectedCacheLock::tryEnter()
+    {
+        if (descriptor >= 0)
+            return true;
+
+        const auto path = lockFile.getFullPathName().toStdString();
+        const std::lock_guard<std::mutex> guard (heldLocksMutex);
+        if (heldLocks().count (path) > 0)
+            return false;
+
+        const auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return false;
+
+        struct flock request {};
+        request.l_type = F_WRLCK;
+        request.l_whence = SEEK_SET;
+
+        if (::fcntl (fd, F_SETLK, &request) != 0)
+        {
+            ::close (fd);
+            return false;
+        }
+
+        descriptor = fd;
+        heldLocks().insert (path);
+        return true;
+    }
+
+    void ProtectedCacheLock::exit()
+    {
+        if (descriptor < 0)
+            return;
+
+        const std::lock_guard<std::mutex> guard (heldLocksMutex);
+        heldLocks().erase (lockFile.getFullPathName().toStdString());
+        ::close (descriptor); // closing the descriptor releases its fcntl lock
+        descriptor = -1;
+    }
+}

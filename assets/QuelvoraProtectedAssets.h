@@ -1,0 +1,247 @@
+/** The protected asset library: the pack format and its decoder, the asset roots and manifests that
+    list a library's packs, the tag table and worker pool that fingerprint it, and the shared per-user
+    cache it is mounted into.
+
+    A pack (".qpak") holds one library file: its asset path, its size, an authentication tag and its
+    bytes scrambled with a keystream, optionally gzip-compressed before scrambling. The library is
+    decoded and verified once into "ProtectedAssets/files-v1" of the user's cache folder, under a lock
+    shared by every process that mounts it, and then used as ordinary files (quelvora::assets::
+    findProjectAsset).
+
+    Nothing here has instance state; the few process-wide values are function-local statics behind the
+    accessors below. Every operation may run on any thread.
+*/
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quelvora::QuelvoraProtectedAssets
+{
+    /** Asked before each step of a long operation; true ends it. May be empty. */
+    using StopCheck = std::function<bool()>;
+
+    //==============================================================================
+    // Pack format
+
+    constexpr const char* rawMagic = "QPAKF101";   ///< payload stored as scrambled bytes
+    constexpr const char* gzipMagic = "QPAKF201";  ///< payload gzip-compressed, then scrambled
+    constexpr int magicLength = 8;
+    constexpr int maxPathLength = 4096;
+    constexpr juce::int64 maxDecodedSize = (juce::int64) 1 << 42;
+    constexpr int tagLength = 32;
+
+    /** The key string built into the program (see ProtectedAssetKey.cpp). */
+    const juce::String& assetKey();
+
+    /** The 32-byte SHA-256 of the text's UTF-8 bytes. */
+    juce::MemoryBlock digestFor (const juce::String& text);
+
+    /** The hex SHA-256 of the whole file; empty when the file cannot be opened. */
+    juce::String fileDigest (const juce::File& file);
+
+    /** The raw authentication tag of a file's content: the digest of key + its hex digest + its path. */
+    juce::MemoryBlock authenticationTag (const juce::String& key, const juce::String& contentHexDigest,
+                                         const juce::String& assetPath);
+
+    /** The keystream digest of an asset path: byte o of a payload is XORed with byte o mod 32 of it. */
+    juce::MemoryBlock keystreamFor (const juce::String& key, const juce::String& assetPath);
+
+    /** True when the path, with "\" read as "/", begins "Assets/", has no "../", "/.." or ":" and does
+        not begin with "/". */
+    bool safeAssetPath (const juce::String& path);
+
+    /** One library file to mount. */
+    struct MountEntry
+    {
+        juce::File pack;
+        juce::String path;              ///< the asset path in the library, "Assets/...", "/" separators
+        juce::int64 size = 0;           ///< decoded size in bytes
+        juce::int64 packFileSize = -1;  ///< the pack file's size; -1 until the pack is stated
+        juce::int64 packModTime = 0;    ///< the pack's modification time, ms since 1970; 0 until stated
+    };
+
+    /** Reads a pack's header into the entry's pack, path and size (kept even when a later check fails);
+        true when the magic, path length, path rule and size limit hold and the whole tag is present. */
+    bool readProtectedHeader (const juce::File& pack, MountEntry& entry);
+
+    /** Decodes the pack into outputFolder/<path> and proves it with the tag; an output that already
+        holds the verified content stays as it is. Every failure is logged as one "[ASSETS]" line; a
+        stop returns false silently and leaves the partial file. */
+    bool extractProtectedFile (const juce::File& pack, const juce::File& outputFolder, const juce::String& expectedPath,
+                               juce::int64 expectedSize, const StopCheck& shouldStop,
+                               const juce::String& key = assetKey());
+
+    //==============================================================================
+    /** A window [base, base + total) of a source stream whose bytes are XORed with a repeating key.
+        The source is not owned and must stand at base when the stream is made. */
+    class XorInputStream : public juce::InputStream
+    {
+    public:
+        XorInputStream (juce::InputStream* source, const juce::MemoryBlock& key, juce::int64 base, juce::int64 total);
+        ~XorInputStream() override;
+
+        juce::int64 getTotalLength() override;
+        bool isExhausted() override;
+        int read (void* destBuffer, int maxBytesToRead) override;
+        juce::int64 getPosition() override;
+        bool setPosition (juce::int64 newPosition) override;
+
+    private:
+        juce::InputStream* source;
+        juce::MemoryBlock key;
+        juce::int64 base, total, position = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XorInputStream)
+    };
+
+    //==============================================================================
+    // Asset roots and manifests
+
+    /** A per-call cache of folder listings: the files directly inside a folder with their sizes and
+        modification times, listed once on the first request for that folder. */
+    class DirectoryStatCache
+    {
+    public:
+        struct Info
+        {
+            juce::int64 size = 0;
+            juce::int64 modTime = 0; ///< ms since 1970
+        };
+
+        /** The file's record from its folder's listing, or null when the folder held no such file. */
+        const Info* find (const juce::File& file);
+
+    private:
+        std::unordered_map<std::string, std::unordered_map<std::string, Info>> folders;
+    };
+
+    /** The existing asset roots for an executable and a user root, in search order: the downloaded
+        pack folders (sorted, staging and previous copies skipped), the user's own, then the
+        installation's. */
+    std::vector<juce::File> deploymentAssetRootsFor (const juce::File& executable, const juce::File& userRoot);
+
+    /** Appends the folder when it is a directory and not yet listed. */
+    void appendUniqueRoot (std::vector<juce::File>& roots, const juce::File& folder);
+
+    /** True when a root outside the user's configuration folder carries its own manifests. */
+    bool executableShipsLibrary (const std::vector<juce::File>& roots);
+
+    /** Appends one entry per asset path (the newest pack wins) from the roots' manifests and loose
+        packs and sets metadataFile to the first root's library metadata file; false on any malformed
+        input or a stop. */
+    bool collectMountEntries (const std::vector<juce::File>& roots, std::vector<MountEntry>& entries,
+                              juce::File& metadataFile, const StopCheck& shouldStop);
+
+    //==============================================================================
+    // Payload authentication cache and worker pool
+
+    constexpr const char* authenticationTableName = "payload-auth-v1.tsv";
+
+    /** When set, worker pools use at most 2 threads and no lazy mount starts. */
+    std::atomic<bool>& deferredFlag();
+
+    /** The worker count of runParallel for a reported hardware thread count. */
+    size_t workerCountFor (unsigned int hardwareThreads, bool deferred);
+
+    /** Calls work (i) for each i below count on worker threads, until a call returns false or
+        shouldStop answers true; returns when every worker has ended. */
+    void runParallel (size_t count, const std::function<bool (size_t)>& work, const StopCheck& shouldStop);
+
+    /** The 64-digit hex tag of a pack's header, or empty when it is not a readable pack. */
+    juce::String readPayloadTag (const juce::File& pack);
+
+    /** The hex tag of every entry's pack (empty where it was not read): from the table in cacheFolder
+        when the pack's size and time match its row, else read from the pack, and the table updated. */
+    std::vector<juce::String> payloadAuthentications (const std::vector<MountEntry>& entries, const juce::File& cacheFolder,
+                                                      const StopCheck& shouldStop);
+
+    //==============================================================================
+    // Mounted cache
+
+    struct IndexedFile
+    {
+        juce::String tag;
+        juce::int64 size = 0;
+    };
+
+    /** The protected cache folder, "ProtectedAssets" in the user's cache folder; created when missing. */
+    juce::File cacheBaseFolder();
+
+    /** Mounts the roots' library into cacheFolder/"files-v1"; true when the published library serves
+        the roots afterwards. busy, when given, is set only when another process holds the cache. */
+    bool mountFilesAt (const std::vector<juce::File>& roots, const juce::File& cacheFolder, int timeoutMs, bool* busy,
+                       bool usePublishedWhenNoLibrary, const juce::String& key = assetKey());
+
+    /** True when the folder's mount record names or accepts the content hash and it has "Assets". */
+    bool markerMatches (const juce::File& folder, const juce::String& contentHash);
+
+    /** Adds the hash to the record's accepted signatures (at most 16, oldest dropped first). */
+    bool acceptSignature (const juce::File& folder, const juce::String& contentHash);
+
+    /** The folder's index, by asset path. */
+    std::unordered_map<std::string, IndexedFile> loadMountIndex (const juce::File& folder);
+
+    /** Progress and change signals for outside readers. */
+    std::atomic<int>& prepTotal();
+    std::atomic<int>& prepDone();
+    std::atomic<bool>& prepReadyAfterRestart();
+    std::atomic<juce::uint64>& contentRevision();
+
+    //==============================================================================
+    /** The lock that admits one mount of a cache folder at a time, across processes and threads.
+
+        The framework's inter-process lock keeps a shared, predictable file outside the user's folders
+        and enters when that file cannot be opened, so two processes could publish at once. This one is
+        an fcntl lock on a file inside the cache folder itself; a lock file that cannot be opened counts
+        as busy. fcntl locks belong to the process, so a process-wide list keeps a second thread out too.
+    */
+    class ProtectedCacheLock
+    {
+    public:
+        explicit ProtectedCacheLock (const juce::File& cacheFolder);
+        ~ProtectedCacheLock();
+
+        /** Takes the lock without waiting; false when another holder has it or it cannot be made. */
+        bool tryEnter();
+        void exit();
+
+        /** "Quelvora-ProtectedAssets-" + the hex SHA-256 of the folder's path ("/" separators). */
+        static juce::String lockNameFor (const juce::File& cacheFolder);
+
+    private:
+        juce::File lockFile;
+        int descriptor = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (ProtectedCacheLock)
+    };
+
+    //==============================================================================
+    // Lazy mount state of quelvora::assets::findProjectAsset
+
+    juce::CriticalSection& mountLock();
+    std::atomic<bool>& readyFlag();
+    std::atomic<bool>& attemptedFlag();
+    /** The hi-res millisecond counter of the last lazy mount that found the cache busy; under mountLock. */
+    double& lastBusyLookupMs();
+}
+
+namespace quelvora::assets
+{
+    /** The full path of the first existing file for a relative path ("\" or "/" separators) in the
+        mounted library, then near the executable and the working folder; empty when none. Mounts the
+        library once per process on the first call. */
+    juce::String findProjectAsset (const juce::String& relativePath);
+
+    /** The folders findProjectAsset searches, in order: cacheFolder/"files-v1" when it holds "Assets",
+        then for eight levels the executable's folder and its parent, the working folder and its parent
+        (each when it exists), both climbing one folder per level. */
+    std::vector<juce::File> assetSearchFolders (const juce::File& cacheFolder, juce::File executableFolder,
+                                                juce::File workingFolder);
+}

@@ -11,6 +11,7 @@
 #include "app/BuildIdentity.h"
 #include "crash/CrashHandler.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,7 @@ namespace
     // A thread that holds the allocator's main lock for ever: malloc_stats prints each arena's figures
     // to standard error while it holds that arena's lock, and standard error is made a full pipe that
     // nobody reads.
-    volatile pid_t holderThread = 0;
+    std::atomic<pid_t> holderThread { 0 };
 
     void* holdAllocatorLock (void*)
     {
@@ -104,7 +105,7 @@ namespace
         {
             usleep (10000);
 
-            if (holderThread != 0 && threadIsWriting (holderThread))
+            if (const auto thread = holderThread.load(); thread != 0 && threadIsWriting (thread))
                 segfault();
         }
 

@@ -1,8 +1,24 @@
-/** The fatal-signal and terminate handlers of every process except the crash review and upload
-    processes.
+/** Crash capture for every process except the crash review and upload processes.
 
-    Until crash capture is in place, installing the handlers reserves nothing and a crashing process
-    ends as the system ends it.
+    Initialisation reserves one crash record for this process in the report store and prepares
+    everything the crash path needs in static memory. When the process then dies of a fatal signal
+    (SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS) or an unhandled exception, the crash path completes
+    the record with async-signal-safe calls only, starts the same executable with
+    "--quelvora-crash-review" unless the run is automated, and ends the process with exit code 1. A
+    process that ends normally calls shutdown, which deletes its still-empty record and the record's
+    metadata, so a clean run leaves nothing behind.
+
+    The record is plain text with LF line ends:
+
+        QUELVORA CRASH REPORT
+        App: Quelvora 1.2.0.1 | workspace-release | 20261107-workspace
+        Process: <process name>
+        Occurred epoch: <seconds since 1970 UTC>
+        Exception Code: Signal-<number, 6 for an unhandled exception>
+        Fault Module: Unknown
+        Crash review: skipped (automated test run)     (automated runs only)
+
+    The class has static members only: its state lives in its source file.
 */
 #pragma once
 
@@ -11,9 +27,22 @@
 class CrashHandler
 {
 public:
-    /** Installs the handlers for this process; an empty root selects the default crash folder. */
-    static void initialise (const juce::String& processName, const juce::File& crashRoot);
+    //==============================================================================
+    /** Installs crash capture once per process; later calls change nothing. An empty root selects the
+        user's normal crash folder. When the store cannot prepare a report or the record cannot be
+        created, nothing is installed. Call it on the message thread. */
+    static void initialise (const char* processName, const juce::File& root);
 
-    /** Ends crash capture for a process that is shutting down normally. */
+    /** Ends crash capture for a process that is ending normally: the previous terminate handler comes
+        back and the empty record goes with its metadata. The fatal-signal handler stays. */
     static void shutdown();
+
+    /** Whether a process's arguments, as "/proc/self/cmdline" holds them (each ended by a NUL byte),
+        belong to an automated test run: one of them, unquoted, trimmed and cut before its first "=",
+        begins with "--quelvora-capture-", or begins with "--quelvora-" and ends with "-test", "-tests"
+        or "-probe". Case-sensitive; the program's own path counts like any argument. */
+    static bool isAutomatedCommandLine (const juce::MemoryBlock& argumentBytes);
+
+private:
+    CrashHandler() = delete;
 };

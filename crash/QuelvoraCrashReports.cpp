@@ -1,9 +1,254 @@
 #include "crash/QuelvoraCrashReports.h"
 
+#include "app/BuildIdentity.h"
 #include "app/CommandLineOptions.h"
+#include "app/QuelvoraUserDataPaths.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quelvora
 {
+    namespace
+    {
+        constexpr const char* storeFolderName = "Crashes";
+        constexpr const char* installationIdFileName = "crash_installation_id.txt";
+        constexpr const char* recordPattern = "crash-*.txt";
+        constexpr const char* reportPrefix = "crash-";
+        constexpr const char* hexDigits = "0123456789abcdef";
+        constexpr int identifierLength = 32;
+        constexpr int maxKeptReports = 50;
+        constexpr int maxReportAgeDays = 90;
+
+        /** Every sibling a report may have, in the order pruning deletes them. */
+        constexpr const char* siblingExtensions[] = { "meta.json", "approved.json", "reviewed.json", "sent.json" };
+
+        /** The siblings whose presence means somebody has decided about a report. */
+        constexpr const char* decisionExtensions[] = { "reviewed.json", "approved.json", "sent.json" };
+
+        bool isIdentifier (const juce::String& text)
+        {
+            return text.length() == identifierLength && text.containsOnly (hexDigits);
+        }
+
+        /** The store's crash records, newest first by modification time. */
+        juce::Array<juce::File> recordsNewestFirst (const juce::File& storeFolder)
+        {
+            auto records = storeFolder.findChildFiles (juce::File::findFiles, false, recordPattern);
+            std::sort (records.begin(), records.end(), [] (const juce::File& a, const juce::File& b)
+                       { return a.getLastModificationTime() > b.getLastModificationTime(); });
+            return records;
+        }
+
+        /** Deletes a report: its record first, and only when that worked, every sibling. */
+        void deleteReport (const juce::File& record)
+        {
+            if (! record.deleteFile())
+            {
+                juce::Logger::writeToLog ("[CRASH] Could not delete old crash report " + record.getFileName());
+                return;
+            }
+
+            for (const auto* extension : siblingExtensions)
+                CrashReports::sibling (record, extension).deleteFile();
+        }
+
+        /** The installation identifier, written anew when the file is missing or does not hold one;
+            empty when a new one cannot be written. */
+        juce::String installationIdentifier (const juce::File& settingsFolder)
+        {
+            const auto file = settingsFolder.getChildFile (installationIdFileName);
+            const auto existing = file.loadFileAsString().trim();
+
+            if (isIdentifier (existing))
+                return existing;
+
+            const auto fresh = juce::Uuid().toString();
+
+            if (! file.replaceWithText (fresh, false, false, nullptr))
+            {
+                juce::Logger::writeToLog ("[CRASH] Could not write the installation identifier " + file.getFullPathName());
+                return {};
+            }
+
+            return fresh;
+        }
+
+        /** Writes the bytes to a new file that only its owner may read or write. */
+        bool writePrivateFile (const juce::File& file, const void* data, size_t size)
+        {
+            const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+            if (descriptor < 0)
+                return false;
+
+            const auto written = crashfiles::writeAll (descriptor, data, size);
+            return ::close (descriptor) == 0 && written;
+        }
+    }
+
+    //==============================================================================
+    bool crashfiles::writeAll (int descriptor, const void* data, size_t count) noexcept
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (count > 0)
+        {
+            const auto written = ::write (descriptor, bytes, count);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                return false;
+
+            bytes += written;
+            count -= static_cast<size_t> (written);
+        }
+
+        return true;
+    }
+
+    bool isReportName (const juce::File& file)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+
+        return name.startsWith (reportPrefix)
+            && isIdentifier (name.substring (juce::String (reportPrefix).length()));
+    }
+
+    bool writeJson (const juce::File& target, const juce::var& value)
+    {
+        juce::MemoryOutputStream text;
+        text.setNewLineString ("\r\n");
+        juce::JSON::writeToStream (text, value, false, 15);
+
+        // The record's siblings carry the user's own words and the redacted log: they are private to
+        // the user like the record. A rename replaces the target in one step, so a reader in another
+        // process never finds it missing half-way.
+        juce::TemporaryFile temporary (target);
+
+        if (! writePrivateFile (temporary.getFile(), text.getData(), text.getDataSize())
+            || ::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        {
+            juce::Logger::writeToLog ("[CRASH] Could not write " + target.getFullPathName());
+            return false;
+        }
+
+        return true;
+    }
+
+    //==============================================================================
+    juce::File CrashReports::storeFolder (const QuelvoraUserDataPaths& folders)
+    {
+        return folders.logs.getChildFile (storeFolderName);
+    }
+
+    juce::File CrashReports::sibling (const juce::File& record, const char* extension)
+    {
+        return record.withFileExtension (extension);
+    }
+
+    juce::String CrashReports::timeText (juce::Time moment)
+    {
+        return moment.toISO8601 (true);
+    }
+
+    juce::File CrashReports::prepareSession (const char* processName, const juce::File& root)
+    {
+        const auto folders = root == juce::File() ? QuelvoraUserDataPaths() : QuelvoraUserDataPaths (root);
+        const auto store = storeFolder (folders);
+
+        if (const auto created = store.createDirectory(); created.failed())
+        {
+            juce::Logger::writeToLog ("[CRASH] Could not create the crash report folder " + store.getFullPathName()
+                                      + ": " + created.getErrorMessage());
+            return {};
+        }
+
+        pruneLocalReports (store);
+
+        const auto installationId = installationIdentifier (folders.settings);
+
+        if (installationId.isEmpty())
+            return {};
+
+        const auto reportId = juce::Uuid().toString();
+        const auto record = store.getChildFile (reportPrefix + reportId + ".txt");
+
+        auto metadata = std::make_unique<juce::DynamicObject>();
+        metadata->setProperty ("schema", 1);
+        metadata->setProperty ("report_id", reportId);
+        metadata->setProperty ("installation_id", installationId);
+        metadata->setProperty ("app_version", build::version);
+        metadata->setProperty ("build_id", build::buildTag);
+        metadata->setProperty ("platform", juce::SystemStats::getOperatingSystemName());
+        metadata->setProperty ("architecture", "x64");
+        metadata->setProperty ("process", juce::String::fromUTF8 (processName));
+        metadata->setProperty ("channel", build::channel);
+
+        if (! writeJson (sibling (record, "meta.json"), juce::var (metadata.release())))
+            return {};
+
+        return record;
+    }
+
+    void CrashReports::pruneLocalReports (const juce::File& storeFolder)
+    {
+        const auto limit = juce::Time::getCurrentTime() - juce::RelativeTime::days (maxReportAgeDays);
+        int nonEmptyReports = 0;
+
+        for (const auto& record : recordsNewestFirst (storeFolder))
+        {
+            if (! isReportName (record))
+                continue;
+
+            const auto expired = record.getLastModificationTime() < limit;
+
+            // Empty records belong to running processes, or to processes killed without any handler:
+            // they go by age alone and do not count towards the reports kept.
+            if (record.getSize() > 0)
+            {
+                if (++nonEmptyReports > maxKeptReports || expired)
+                    deleteReport (record);
+            }
+            else if (expired)
+            {
+                deleteReport (record);
+            }
+        }
+    }
+
+    juce::File CrashReports::nextUnreviewedReport()
+    {
+        const QuelvoraUserDataPaths folders;
+
+        for (const auto& record : recordsNewestFirst (storeFolder (folders)))
+        {
+            if (! isReportName (record) || record.getSize() <= 0)
+                continue;
+
+            const auto decided = std::any_of (std::begin (decisionExtensions), std::end (decisionExtensions),
+                                              [&record] (const char* extension) { return sibling (record, extension).existsAsFile(); });
+
+            if (! decided)
+                return record;
+        }
+
+        return {};
+    }
+
+    void CrashReports::decline (const juce::File& record)
+    {
+        auto refusal = std::make_unique<juce::DynamicObject>();
+        refusal->setProperty ("declined_at", timeText (juce::Time::getCurrentTime()));
+        writeJson (sibling (record, "reviewed.json"), juce::var (refusal.release()));
+    }
+
+    //==============================================================================
     bool CrashReports::runWorkerIfRequested (const juce::String& commandLine)
     {
         return commandline::hasOption (commandLine, "--quelvora-crash-report-worker");

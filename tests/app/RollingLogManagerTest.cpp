@@ -284,5 +284,5 @@ TEST (ProcessLog, WorkerRoleWritesNoLogFile)
 
     EXPECT_EQ (result.exitCode, 42);
     EXPECT_FALSE (std::filesystem::exists (user.quelvoraData() / "Logs" / "log.txt"));
-    EXPECT_TRUE (result.files.empty());
+    EXPECT_TRUE (withoutCrashCaptureFiles (result.files).empty());
 }

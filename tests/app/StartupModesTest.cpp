@@ -31,7 +31,8 @@ TEST_P (StartupRoles, EndWithTheirExitCodeAndWriteNothing)
 
     EXPECT_FALSE (result.timedOut);
     EXPECT_EQ (result.exitCode, roleCase.expectedExitCode);
-    EXPECT_TRUE (result.files.empty()) << "first file written: " << (result.files.empty() ? "" : result.files.front());
+    const auto files = withoutCrashCaptureFiles (result.files);
+    EXPECT_TRUE (files.empty()) << "first file written: " << (files.empty() ? "" : files.front());
 }
 
 INSTANTIATE_TEST_SUITE_P (Dispatch, StartupRoles, ::testing::Values (

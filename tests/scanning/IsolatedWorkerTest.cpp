@@ -48,7 +48,7 @@ TEST (ScanWorker, WithoutPluginOrOutputEndsWith42AndWritesNothing)
         const auto result = runScanner (user, withOutput);
 
         EXPECT_EQ (result.exitCode, missingArguments) << withOutput[1];
-        EXPECT_TRUE (result.files.empty()) << withOutput[1];
+        EXPECT_TRUE (withoutCrashCaptureFiles (result.files).empty()) << withOutput[1];
     }
 }
 
@@ -76,7 +76,8 @@ TEST (ScanWorker, OutputInAMissingFolderEndsWith43WithoutWriting)
 
     EXPECT_EQ (result.exitCode, nothingFound);
     EXPECT_FALSE (fs::exists (user.root() / "missing"));
-    EXPECT_TRUE (result.files.empty()) << "first file written: " << (result.files.empty() ? "" : result.files.front());
+    const auto files = withoutCrashCaptureFiles (result.files);
+    EXPECT_TRUE (files.empty()) << "first file written: " << (files.empty() ? "" : files.front());
 }
 
 namespace

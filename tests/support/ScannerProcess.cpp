@@ -251,6 +251,13 @@ namespace quelvora::test
         return result;
     }
 
+    std::vector<std::string> withoutCrashCaptureFiles (std::vector<std::string> files)
+    {
+        const auto identifier = (fs::path ("xdg-config") / "quelvora" / "Settings" / "crash_installation_id.txt").string();
+        files.erase (std::remove (files.begin(), files.end(), identifier), files.end());
+        return files;
+    }
+
     std::string readFile (const fs::path& file)
     {
         std::ifstream stream (file, std::ios::binary);

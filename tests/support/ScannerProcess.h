@@ -108,6 +108,11 @@ namespace quelvora::test
                               std::chrono::milliseconds timeout = std::chrono::seconds (30),
                               const std::map<std::string, std::string>& extraEnvironment = {});
 
+    /** The files of a run without the installation identifier that crash capture keeps for every role
+        but the crash review and upload roles (relative to the isolated user's root, as in
+        ProcessResult::files). */
+    std::vector<std::string> withoutCrashCaptureFiles (std::vector<std::string> files);
+
     /** The whole content of a file, or an empty text when it cannot be read. */
     std::string readFile (const std::filesystem::path& file);
 

@@ -1,6 +1,9 @@
 // The main of every test program. Before anything runs, HOME and the XDG folders point into a temporary
 // folder of the run, so no test can touch the user's own files; the framework's message manager exists
 // for the whole run, so tests may build components, timers and threads of the framework.
+//
+// A test that crashes under the crash handler starts its own program again as the crash review process;
+// that start ends at once instead of running the whole suite a second time.
 #include "app/QuelvoraUserDataPaths.h"
 #include "tests/support/ScannerProcess.h"
 
@@ -9,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -40,6 +44,10 @@ namespace
 
 int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--quelvora-crash-review") == 0)
+            return 0;
+
     const auto userRoot = isolateUserFolders();
     ::testing::InitGoogleTest (&argc, argv);
 

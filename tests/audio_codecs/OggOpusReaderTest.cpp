@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <regex>
 
 using namespace quelvora::test;
 using quelvora::audio::OggOpusFormat;
@@ -105,6 +107,22 @@ namespace
         EXPECT_LE (largest, tolerance);
     }
 
+    /** The process's peak resident memory in KiB since the last reset. */
+    long peakResidentKiB()
+    {
+        std::ifstream status ("/proc/self/status");
+        const std::string text ((std::istreambuf_iterator<char> (status)), std::istreambuf_iterator<char>());
+        std::smatch match;
+        return std::regex_search (text, match, std::regex ("VmHWM:\\s+(\\d+)")) ? std::stol (match[1]) : -1;
+    }
+
+    bool resetPeakResident()
+    {
+        std::ofstream clear ("/proc/self/clear_refs");
+        clear << "5";
+        return clear.good();
+    }
+
     juce::AudioBuffer<float> opusdecFloat (const TemporaryFolder& folder, const juce::File& opus)
     {
         const auto wav = folder.file (opus.getFileNameWithoutExtension() + "-opusdec.wav");
@@ -183,6 +201,35 @@ TEST (OggOpusReader, SixChannelsOfMappingFamilyOneKeepTheFirstTwo)
     EXPECT_GT (correlation (decoded.getReadPointer (0), source.getReadPointer (0), 24000, 0), 0.9);
     EXPECT_GT (correlation (decoded.getReadPointer (1), source.getReadPointer (2), 24000, 0), 0.9);
     EXPECT_LT (std::abs (correlation (decoded.getReadPointer (1), source.getReadPointer (1), 24000, 0)), 0.2);
+}
+
+TEST (OggOpusReader, AFileWithManyChannelsCostsNoMoreMemoryThanItsTwoOutputChannels)
+{
+    TemporaryFolder folder;
+    const auto wav = folder.file ("many.wav");
+    const auto opus = folder.file ("many.opus");
+    runToolOrFail ({ "sox", "-r", "48000", "-n", "-c", "255", "-b", "16", wav.getFullPathName(), "trim", "0", "960s" });
+    runToolOrFail ({ "opusenc", "--quiet", wav.getFullPathName(), opus.getFullPathName() });
+
+    // Five seconds of 255 channels: the opusenc packets, repeated. Holding every channel would take
+    // 255 x 240000 floats (245 MB); the two output channels take under 2 MB.
+    auto pages = specsOf (loadFile (opus));
+    ASSERT_GE (pages.size(), 3u);
+    ASSERT_EQ (pages[0].packets[0][9], 255);
+    const auto audioPacket = pages[2].packets.at (0);
+    pages.resize (2);
+    for (int i = 0; i < 250; ++i)
+        pages.push_back ({ { audioPacket }, -1, 0 });
+    const auto stream = buildStream (pages);
+
+    ASSERT_TRUE (resetPeakResident());
+    const auto before = peakResidentKiB();
+    const auto decoded = decodeOrFail (stream);
+    const auto growth = peakResidentKiB() - before;
+
+    EXPECT_EQ (decoded.getNumChannels(), 2);
+    EXPECT_EQ (decoded.getNumSamples(), 250 * 960 - 312);
+    EXPECT_LT (growth, 64 * 1024) << "KiB";
 }
 
 TEST (OggOpusReader, TheHeaderGainScalesEverySample)

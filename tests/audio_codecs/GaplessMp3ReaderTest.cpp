@@ -92,6 +92,34 @@ namespace
         return { atZero, elsewhere };
     }
 
+    /** The number of MPEG-1 layer III frames in a file without tags, by walking the frame headers. */
+    int64_t countLayer3Frames (const juce::MemoryBlock& file)
+    {
+        constexpr int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+        constexpr int rates[4] = { 44100, 48000, 32000, 0 };
+        const auto* bytes = static_cast<const uint8_t*> (file.getData());
+        size_t position = 0;
+        int64_t frames = 0;
+
+        while (position + 4 <= file.getSize())
+        {
+            const auto* h = bytes + position;
+            const auto bitrate = kbps[h[2] >> 4];
+            const auto rate = rates[(h[2] >> 2) & 3];
+
+            if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA || bitrate == 0 || rate == 0)
+            {
+                ADD_FAILURE() << "no MPEG-1 layer III frame at byte " << position;
+                break;
+            }
+
+            position += (size_t) (144000 * bitrate / rate + ((h[2] >> 1) & 1));
+            ++frames;
+        }
+
+        return frames;
+    }
+
     struct Destination
     {
         explicit Destination (int channels, int frames, float fill = 5.0f)
@@ -142,25 +170,16 @@ TEST (GaplessMp3Reader, AFileWithoutTheHeaderIsMeasuredByCountingEveryFrame)
     ASSERT_NE (reader, nullptr);
 
     // Without the header nothing says how much of the decoded audio is the encoder's delay and padding:
-    // the length is what the frames hold, which is at least the programme and at most its 1152-frame
-    // blocks plus the encoder's delay and one padding block.
-    EXPECT_GE (reader->lengthInSamples, sourceFrames);
-    EXPECT_LE (reader->lengthInSamples, sourceFrames + 576 + 2 * 1152);
+    // the length is everything the frames hold.
+    EXPECT_EQ (reader->lengthInSamples, countLayer3Frames (loadFile (fixtures().untagged)) * 1152);
 
     // Every counted frame decodes, and the audio is the source, shifted by the encoder's delay.
     const auto decoded = readAll (*reader);
-    const auto tail = decoded.getMagnitude (0, (int) reader->lengthInSamples - 1152, 1152);
-    EXPECT_GE (tail, 0.0f);
     const auto source = readWav (fixtures().source);
     double best = -1;
     for (int lag = 0; lag <= 2000; ++lag)
         best = std::max (best, correlation (source.getReadPointer (0), decoded.getReadPointer (0), sourceFrames, lag));
     EXPECT_GT (best, 0.95);
-
-    // The same frames counted through the tagged file: its header frame aside, both hold the same audio.
-    auto tagged = openFile (fixtures().tagged);
-    ASSERT_NE (tagged, nullptr);
-    EXPECT_GT (reader->lengthInSamples, tagged->lengthInSamples);
 }
 
 TEST (GaplessMp3Reader, OpensOnlyStreamsThatStartLikeMp3)

@@ -200,7 +200,8 @@ TEST (OpusWriter, OpusinfoAcceptsTheFileAndReportsItsPreSkipAndLength)
 {
     TemporaryFolder folder;
     const auto file = folder.file ("one-second.opus");
-    ASSERT_TRUE (file.replaceWithData (encode (sine (2, 48000)).getData(), encode (sine (2, 48000)).getSize()));
+    const auto data = encode (sine (2, 48000));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 
     const auto report = runToolOrFail ({ "opusinfo", file.getFullPathName() });
     EXPECT_TRUE (report.contains ("Pre-skip: 312")) << report;

@@ -27,6 +27,8 @@ packages=(
     libflac-dev
     libjpeg-dev
     libogg-dev
+    libopus-dev
+    libmpg123-dev
     libpng-dev
     libvorbis-dev
     zlib1g-dev
@@ -40,6 +42,9 @@ packages=(
     libbenchmark-dev
     lv2-examples
     lilv-utils
+    opus-tools
+    lame
+    sox
     libre2-dev
     xvfb
     xauth

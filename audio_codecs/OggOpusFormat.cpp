@@ -1,0 +1,332 @@
+#include "audio_codecs/OggOpusFormat.h"
+
+#include <opus_multistream.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace quelvora::audio
+{
+    namespace
+    {
+        constexpr int opusSampleRate = 48000;
+        constexpr int inputBufferBytes = 65536;
+        constexpr int largestPacketFrames = 5760; // 120 ms at 48 kHz
+        constexpr int oggPageHeaderBytes = 27;
+        constexpr int opusHeadMinimumBytes = 19;
+        constexpr int maximumOutputChannels = 2;
+
+        uint16_t readLittleEndian16 (const uint8_t* bytes) { return (uint16_t) (bytes[0] | (bytes[1] << 8)); }
+
+        int64_t readLittleEndian64 (const uint8_t* bytes)
+        {
+            uint64_t value = 0;
+            for (int i = 7; i >= 0; --i)
+                value = (value << 8) | bytes[i];
+            return (int64_t) value;
+        }
+
+        /** Takes the packets of one logical Ogg stream apart: the stream whose serial number the first page
+            carries. Pages of other streams are skipped; page checksums are not verified. */
+        class OggPacketReader
+        {
+        public:
+            explicit OggPacketReader (juce::InputStream& source) : stream (source) {}
+
+            /** The next packet of the followed stream; false at the end of the stream, on a short read or
+                a broken page. */
+            bool readPacket (std::vector<uint8_t>& packet)
+            {
+                packet.clear();
+
+                for (;;)
+                {
+                    while (nextLacingValue < lacingValues.size())
+                    {
+                        const auto size = (int) lacingValues[nextLacingValue++];
+
+                        if (size == 0)
+                            return true;
+
+                        const auto oldSize = packet.size();
+                        packet.resize (oldSize + (size_t) size);
+
+                        if (stream.read (packet.data() + oldSize, size) != size)
+                            return false;
+
+                        if (size < 255)
+                            return true;
+                    }
+
+                    if (! readPage())
+                        return false;
+                }
+            }
+
+            /** The last granule position that a page of the followed stream carried, or -1. */
+            int64_t lastGranulePosition() const { return lastGranule; }
+
+        private:
+            bool readPage()
+            {
+                for (;;)
+                {
+                    uint8_t header[oggPageHeaderBytes];
+
+                    if (stream.read (header, oggPageHeaderBytes) != oggPageHeaderBytes
+                        || std::memcmp (header, "OggS", 4) != 0)
+                        return false;
+
+                    const auto segmentCount = (int) header[26];
+                    std::vector<uint8_t> lacing ((size_t) segmentCount);
+
+                    if (segmentCount > 0 && stream.read (lacing.data(), segmentCount) != segmentCount)
+                        return false;
+
+                    const auto pageSerial = (uint32_t) header[14] | ((uint32_t) header[15] << 8)
+                                          | ((uint32_t) header[16] << 16) | ((uint32_t) header[17] << 24);
+
+                    if (! hasSerial)
+                    {
+                        serial = pageSerial;
+                        hasSerial = true;
+                    }
+
+                    if (pageSerial == serial)
+                    {
+                        const auto granule = readLittleEndian64 (header + 6);
+
+                        if (granule >= 0)
+                            lastGranule = granule;
+
+                        lacingValues = std::move (lacing);
+                        nextLacingValue = 0;
+                        return true;
+                    }
+
+                    int64_t bodyBytes = 0;
+                    for (auto value : lacing)
+                        bodyBytes += value;
+
+                    const auto target = stream.getPosition() + bodyBytes;
+                    const auto total = stream.getTotalLength();
+
+                    if ((total >= 0 && target > total) || ! stream.setPosition (target))
+                        return false;
+                }
+            }
+
+            juce::InputStream& stream;
+            uint32_t serial = 0;
+            bool hasSerial = false;
+            int64_t lastGranule = -1;
+            std::vector<uint8_t> lacingValues;
+            size_t nextLacingValue = 0;
+        };
+
+        struct DecoderDeleter
+        {
+            void operator() (OpusMSDecoder* decoder) const { opus_multistream_decoder_destroy (decoder); }
+        };
+
+        bool fail (juce::String& error, const char* text)
+        {
+            error = text;
+            return false;
+        }
+    }
+
+    //==============================================================================
+    OggOpusFormat::OggOpusFormat() : juce::AudioFormat ("Ogg Opus", juce::StringArray { ".opus", ".ogg", ".oga" }) {}
+
+    juce::Array<int> OggOpusFormat::getPossibleSampleRates() { return { opusSampleRate }; }
+    juce::Array<int> OggOpusFormat::getPossibleBitDepths() { return { 32 }; }
+    bool OggOpusFormat::canDoStereo() { return true; }
+    bool OggOpusFormat::canDoMono() { return true; }
+    bool OggOpusFormat::isCompressed() { return true; }
+
+    juce::AudioFormatReader* OggOpusFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                             bool deleteStreamIfOpeningFails)
+    {
+        if (sourceStream == nullptr)
+            return nullptr;
+
+        juce::AudioBuffer<float> decoded;
+        juce::String error;
+        bool decodedOk = false;
+
+        {
+            juce::BufferedInputStream buffered (sourceStream, inputBufferBytes, false);
+            decodedOk = decode (buffered, decoded, error);
+        }
+
+        if (decodedOk)
+        {
+            delete sourceStream;
+            return new Reader (std::move (decoded));
+        }
+
+        if (error.isNotEmpty())
+            juce::Logger::writeToLog ("[IMPORT] Ogg Opus: " + error);
+
+        if (deleteStreamIfOpeningFails)
+            delete sourceStream;
+
+        return nullptr;
+    }
+
+    juce::AudioFormatWriter* OggOpusFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                             const juce::StringPairArray&, int)
+    {
+        return nullptr;
+    }
+
+    bool OggOpusFormat::decode (juce::InputStream& stream, juce::AudioBuffer<float>& output, juce::String& error)
+    {
+        return decodeWithFrameLimit (stream, output, error, maximumDecodedFrames);
+    }
+
+    bool OggOpusFormat::decodeWithFrameLimit (juce::InputStream& stream, juce::AudioBuffer<float>& output,
+                                              juce::String& error, int64_t frameLimit)
+    {
+        {
+            const auto start = stream.getPosition();
+            char magic[4] = {};
+            const auto got = stream.read (magic, 4);
+            stream.setPosition (start);
+
+            if (got != 4 || std::memcmp (magic, "OggS", 4) != 0)
+                return false;
+        }
+
+        OggPacketReader packets (stream);
+        std::vector<uint8_t> packet;
+
+        if (! packets.readPacket (packet) || packet.size() < (size_t) opusHeadMinimumBytes
+            || std::memcmp (packet.data(), "OpusHead", 8) != 0)
+            return false;
+
+        const auto channels = (int) packet[9];
+        const auto preSkip = (int64_t) readLittleEndian16 (packet.data() + 10);
+        const auto outputGain = (int16_t) readLittleEndian16 (packet.data() + 16);
+        const auto mappingFamily = (int) packet[18];
+
+        if (channels == 0 || (channels > 2 && mappingFamily == 0))
+            return fail (error, "Unsupported Opus channel layout.");
+
+        int streamCount = 1;
+        int coupledCount = channels == 2 ? 1 : 0;
+        std::vector<unsigned char> mapping { 0, 1 };
+
+        if (mappingFamily != 0)
+        {
+            if (packet.size() < (size_t) (21 + channels))
+                return fail (error, "Damaged Opus header.");
+
+            streamCount = packet[19];
+            coupledCount = packet[20];
+            mapping.assign (packet.begin() + 21, packet.begin() + 21 + channels);
+        }
+
+        int createError = OPUS_OK;
+        std::unique_ptr<OpusMSDecoder, DecoderDeleter> decoder (
+            opus_multistream_decoder_create (opusSampleRate, channels, streamCount, coupledCount,
+                                             mapping.data(), &createError));
+
+        if (decoder == nullptr || createError != OPUS_OK)
+            return fail (error, "The Opus stream could not be opened.");
+
+        if (! packets.readPacket (packet))
+            return fail (error, "The Opus stream has no audio.");
+
+        // Only the channels that reach the output are kept while decoding, so that a file with many
+        // channels costs no more memory than a stereo one.
+        const auto keptChannels = std::min (channels, maximumOutputChannels);
+        std::vector<float> scratch ((size_t) largestPacketFrames * (size_t) channels);
+        std::vector<float> kept[maximumOutputChannels];
+        int64_t decodedFrames = 0;
+
+        while (packets.readPacket (packet))
+        {
+            const auto frames = opus_multistream_decode_float (decoder.get(), packet.data(), (opus_int32) packet.size(),
+                                                               scratch.data(), largestPacketFrames, 0);
+            if (frames < 0)
+                return fail (error, "Damaged Opus audio packet.");
+
+            for (int c = 0; c < keptChannels; ++c)
+            {
+                auto& channel = kept[c];
+                const auto oldSize = channel.size();
+                channel.resize (oldSize + (size_t) frames);
+
+                for (int i = 0; i < frames; ++i)
+                    channel[oldSize + (size_t) i] = scratch[(size_t) i * (size_t) channels + (size_t) c];
+            }
+
+            decodedFrames += frames;
+
+            if (decodedFrames > frameLimit)
+                return fail (error, "The file is longer than 20 minutes.");
+        }
+
+        decoder.reset();
+        scratch = {};
+
+        const auto lastGranule = packets.lastGranulePosition();
+        const auto end = (lastGranule > preSkip && lastGranule < decodedFrames) ? lastGranule : decodedFrames;
+        const auto length = end - preSkip;
+
+        if (length < 1)
+            return fail (error, "The Opus stream is empty.");
+
+        if (output.getNumChannels() != keptChannels || output.getNumSamples() != (int) length)
+            output.setSize (keptChannels, (int) length);
+
+        const auto gain = (float) std::pow (10.0, outputGain / 5120.0);
+
+        for (int c = 0; c < keptChannels; ++c)
+        {
+            const auto* source = kept[c].data() + preSkip;
+            auto* destination = output.getWritePointer (c);
+
+            for (int64_t i = 0; i < length; ++i)
+                destination[i] = source[i] * gain;
+        }
+
+        return true;
+    }
+
+    //==============================================================================
+    OggOpusFormat::Reader::Reader (juce::AudioBuffer<float>&& decoded)
+        : juce::AudioFormatReader (nullptr, "Ogg Opus"), samples (std::move (decoded))
+    {
+        sampleRate = opusSampleRate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        numChannels = (unsigned int) samples.getNumChannels();
+        lengthInSamples = samples.getNumSamples();
+    }
+
+    bool OggOpusFormat::Reader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                             juce::int64 startSampleInFile, int numSamples)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+        {
+            if (destChannels[c] == nullptr)
+                continue;
+
+            auto* destination = reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer;
+            const auto* source = c < samples.getNumChannels() ? samples.getReadPointer (c) : nullptr;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto position = startSampleInFile + i;
+                destination[i] = (source != nullptr && position >= 0 && position < lengthInSamples)
+                                     ? source[position] : 0.0f;
+            }
+        }
+
+        return true;
+    }
+}

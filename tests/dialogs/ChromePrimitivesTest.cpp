@@ -44,6 +44,15 @@ namespace
             }
         }
 
+        // A zero-sized area leaves nothing visible.
+        for (int glyph = 0; glyph < chrome::glyphCount; ++glyph)
+        {
+            context.clear();
+            chrome::drawGlyph (g, static_cast<chrome::Glyph> (glyph), { 30.0f, 30.0f, 0.0f, 0.0f }, ink, 2.0f);
+            for (const auto& call : draws())
+                EXPECT_TRUE (call.area.isEmpty()) << glyph << ": " << call.describe();
+        }
+
         context.clear();
         for (const int outside : { 37, 100, -1 })
             chrome::drawGlyph (g, static_cast<chrome::Glyph> (outside), area, ink, 2.0f);

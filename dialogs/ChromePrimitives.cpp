@@ -1,10 +1,13 @@
 #include "dialogs/ChromePrimitives.h"
 
+#include "dialogs/GridPaths.h"
+
 #include "theme/QuelvoraDesign.h"
 #include "theme/ThemeManager.h"
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace quelvora::chrome
 {
@@ -12,10 +15,7 @@ namespace quelvora::chrome
     {
         bool lightTheme() { return ThemeManager::instance().effectivePalette.isLight; }
 
-        juce::PathStrokeType roundStroke (float width)
-        {
-            return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-        }
+        using quelvora::gridpaths::roundStroke;
 
         /** Builds glyph shapes in the unit square of the glyph: (a, b) is (ox + a u, oy + b u). */
         struct GlyphPen
@@ -26,24 +26,16 @@ namespace quelvora::chrome
 
             void line (juce::Path& p, float a, float b, float c, float d) const
             {
-                p.startNewSubPath (at (a, b));
-                p.lineTo (at (c, d));
+                const auto from = at (a, b), to = at (c, d);
+                quelvora::gridpaths::line (p, from.x, from.y, to.x, to.y);
             }
 
             void poly (juce::Path& p, std::initializer_list<juce::Point<float>> points, bool closed) const
             {
-                bool first = true;
+                std::vector<juce::Point<float>> placed;
                 for (const auto& q : points)
-                {
-                    if (first)
-                        p.startNewSubPath (at (q.x, q.y));
-                    else
-                        p.lineTo (at (q.x, q.y));
-                    first = false;
-                }
-
-                if (closed)
-                    p.closeSubPath();
+                    placed.push_back (at (q.x, q.y));
+                quelvora::gridpaths::poly (p, placed, closed);
             }
 
             void rrect (juce::Path& p, float x, float y, float w, float h, float r) const

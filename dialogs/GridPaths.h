@@ -1,4 +1,4 @@
-/** Path building on the 24-unit design grid shared by the tool identity emblems and the vector icons.
+/** Path building shared by the chrome glyphs, the tool identity emblems and the vector icons.
     Internal to dialogs/. */
 #pragma once
 
@@ -14,7 +14,9 @@ namespace quelvora::gridpaths
         p.lineTo (x2, y2);
     }
 
-    inline void poly (juce::Path& p, std::initializer_list<juce::Point<float>> points, bool closed)
+    /** One sub-path through the points, closed when asked. */
+    template <typename Points>
+    void poly (juce::Path& p, const Points& points, bool closed)
     {
         bool first = true;
         for (const auto& q : points)
@@ -28,6 +30,11 @@ namespace quelvora::gridpaths
 
         if (closed)
             p.closeSubPath();
+    }
+
+    inline void poly (juce::Path& p, std::initializer_list<juce::Point<float>> points, bool closed)
+    {
+        poly<std::initializer_list<juce::Point<float>>> (p, points, closed);
     }
 
     inline void rrect (juce::Path& p, float x, float y, float w, float h, float corner)

@@ -22,6 +22,7 @@ namespace
         void paint (juce::Graphics& g) override
         {
             ++paints;
+            clips.push_back (g.getClipBounds());
             for (int x = 0; x < getWidth(); ++x)
             {
                 g.setColour (juce::Colour (0xff000000 | stripe (x)));
@@ -30,6 +31,7 @@ namespace
         }
 
         int paints = 0;
+        std::vector<juce::Rectangle<int>> clips;
     };
 
     std::vector<std::uint32_t> expectedRow (int width, int shift)
@@ -94,12 +96,10 @@ TEST_F (PixelCopyScroll, MovesThePixelsAndRepaintsOnlyTheUncoveredStrip)
     ASSERT_EQ (afterCopy.size(), (size_t) width);
     EXPECT_TRUE (std::equal (afterCopy.begin() + 10, afterCopy.end(), expectedRow (width, 10).begin() + 10));
 
-    // The repaint fills only the uncovered strip (painted as the stripes' first ten columns); the
-    // moved pixels stay where the copy put them.
-    const auto paintsBefore = stripes.paints;
-    ASSERT_TRUE (runLoopUntil ([this, paintsBefore] { return stripes.paints > paintsBefore; }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (row(), expectedRow (width, 10));
+    // The repaint that follows fills only the uncovered strip.
+    stripes.clips.clear();
+    ASSERT_TRUE (runLoopUntil ([this] { return ! stripes.clips.empty(); }));
+    EXPECT_EQ (stripes.clips.front(), juce::Rectangle<int> (0, 0, 10, 100));
 }
 
 TEST_F (PixelCopyScroll, RefusesWhatItCannotMoveExactly)

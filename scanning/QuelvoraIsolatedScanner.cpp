@@ -38,6 +38,7 @@ namespace
 
         if (formatName == "LV2")
         {
+            QuelvoraPluginScanner::limitLv2DefaultFolders();
             auto format = std::make_unique<juce::LV2PluginFormat>();
             const auto extraFolders = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
 

@@ -94,6 +94,22 @@ namespace
         return file.loadFileAsData (bytes) && sameBytes (bytes, text);
     }
 
+    /** Writes the text to a hidden temporary file beside the target, reads it back, and only then
+        moves it over the target; the target is untouched on any failure. */
+    bool replaceVerified (const juce::File& target, const juce::String& text,
+                          const std::function<void (const juce::File&)>& beforeVerify = {})
+    {
+        juce::TemporaryFile written (target, juce::TemporaryFile::useHiddenFile);
+
+        if (! writeText (written.getFile(), text))
+            return false;
+
+        if (beforeVerify != nullptr)
+            beforeVerify (written.getFile());
+
+        return holdsExactly (written.getFile(), text) && written.overwriteTargetFileWithTemporary();
+    }
+
     /** The bytes of a file parse as a catalogue, read as the framework reads an XML file. */
     bool isCatalogue (const juce::MemoryBlock& bytes)
     {
@@ -347,6 +363,7 @@ bool QuelvoraPluginDatabaseStore::fill (juce::KnownPluginList& list, const juce:
     list.clearBlacklistedFiles();
 
     juce::HashMap<juce::String, juce::String> sharedPaths (sharedPathSlots);
+    juce::Array<juce::PluginDescription> kept;
     bool dropped = false;
 
     for (auto* element : root.getChildIterator())
@@ -368,11 +385,13 @@ bool QuelvoraPluginDatabaseStore::fill (juce::KnownPluginList& list, const juce:
             sharedPaths.set (description.fileOrIdentifier, description.fileOrIdentifier);
 
         if (filter == nullptr || filter (description))
-            list.addType (description);
+            kept.add (description);
         else
             dropped = true;
     }
 
+    // One bulk add: adding them one by one compares each with every one before it.
+    list.addTypes (kept);
     return dropped;
 }
 
@@ -445,18 +464,67 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     if (oldValid && ! refreshBackup (databaseFile, oldBytes, backupFileFor (databaseFile)))
         return false;
 
-    juce::TemporaryFile written (databaseFile, juce::TemporaryFile::useHiddenFile);
-
-    if (! writeText (written.getFile(), text))
-        return false;
-
-    if (beforeVerifyForTesting != nullptr)
-        beforeVerifyForTesting (written.getFile());
-
-    if (! holdsExactly (written.getFile(), text) || ! written.overwriteTargetFileWithTemporary())
+    if (! replaceVerified (databaseFile, text, beforeVerifyForTesting))
         return false;
 
     rememberCommitted (std::move (catalogue), text);
     recoveredFromBackup = false;
     return true;
+}
+
+bool QuelvoraPluginDatabaseStore::saveWithBackup (const juce::KnownPluginList& list)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! save (list))
+        return false;
+
+    lastCommittedXml = {};
+    return save (list);
+}
+
+//==============================================================================
+juce::File QuelvoraPluginDatabaseStore::setAsideFileFor (const juce::File& database)
+{
+    return database.getSiblingFile (database.getFileName() + ".rescan");
+}
+
+bool QuelvoraPluginDatabaseStore::setAside (const juce::Array<juce::PluginDescription>& descriptions)
+{
+    const juce::ScopedLock sl (lock);
+    const auto file = setAsideFileFor (databaseFile);
+
+    if (! prepareFolderOf (file))
+        return false;
+
+    juce::XmlElement root (catalogueTag);
+
+    for (int i = descriptions.size(); --i >= 0;)
+        root.prependChildElement (descriptions.getReference (i).createXml().release());
+
+    return replaceVerified (file, root.toString());
+}
+
+juce::Array<juce::PluginDescription> QuelvoraPluginDatabaseStore::setAsideDescriptions() const
+{
+    juce::Array<juce::PluginDescription> descriptions;
+
+    if (const auto root = parseCatalogue (setAsideFileFor (databaseFile)))
+    {
+        for (auto* element : root->getChildIterator())
+        {
+            juce::PluginDescription description;
+
+            if (description.loadFromXml (*element))
+                descriptions.add (description);
+        }
+    }
+
+    return descriptions;
+}
+
+bool QuelvoraPluginDatabaseStore::discardSetAside()
+{
+    const auto file = setAsideFileFor (databaseFile);
+    return ! file.exists() || file.deleteFile();
 }

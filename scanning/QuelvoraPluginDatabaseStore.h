@@ -24,6 +24,12 @@ public:
         logs: the caller does. */
     bool save (const juce::KnownPluginList& list);
 
+    /** Commits the list so that the database and its backup both hold it: the commit is made, then
+        made once more, which copies the first one's file to the backup. Used when a catalogue is
+        put back after an interrupted rescan, whose commits rotated the earlier catalogue out of the
+        backup. */
+    bool saveWithBackup (const juce::KnownPluginList& list);
+
     /** Loads the database, or its backup when the database is not a catalogue, into the list through
         the filter; with neither, the list is left empty. */
     void load (juce::KnownPluginList& list, const Filter& filter);
@@ -34,6 +40,21 @@ public:
 
     /** The backup of a database file: its sibling with ".backup" appended to the name. */
     static juce::File backupFileFor (const juce::File& database);
+
+    /** The file that keeps the catalogue a rescan of verified entries set aside, until the rescan is
+        closed: the database's sibling with ".rescan" appended. Its being there at start-up means a
+        rescan was cut short by the end of the process. */
+    static juce::File setAsideFileFor (const juce::File& database);
+
+    /** Writes the descriptions to the set-aside file, verified and moved into place like a commit;
+        false when they could not be kept, and then the previous file (if any) is left as it was. */
+    bool setAside (const juce::Array<juce::PluginDescription>& descriptions);
+
+    /** The descriptions of the set-aside file; empty when there is none or it is not a catalogue. */
+    juce::Array<juce::PluginDescription> setAsideDescriptions() const;
+
+    /** Deletes the set-aside file; true when none is left. */
+    bool discardSetAside();
 
     /** Whether a file parses as a catalogue (an XML document whose root is "KNOWNPLUGINS"). */
     static bool holdsCatalogue (const juce::File& file);

@@ -4,6 +4,8 @@
 
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 
+#include <set>
+
 namespace quelvora::scan
 {
     namespace
@@ -111,7 +113,8 @@ namespace quelvora::scan
             const auto defaults = formats.getFormat (i)->getDefaultLocationsToSearch();
 
             for (int j = 0; j < defaults.getNumPaths(); ++j)
-                folders.addIfNotAlreadyThere (defaults[j].getFullPathName(), true);
+                if (QuelvoraPluginScanner::isSearchedDefaultFolder (defaults[j]))
+                    folders.addIfNotAlreadyThere (defaults[j].getFullPathName(), true);
         }
 
         for (const auto& folder : customFolders)
@@ -137,6 +140,15 @@ namespace quelvora::scan
         if (rescanVerified)
         {
             snapshot = scanner.knownPlugins.getTypes();
+
+            // The emptied catalogue is committed at once and its commits rotate the earlier one out of
+            // the backup, so the verified entries must be on disk elsewhere before it is emptied.
+            if (! snapshot.isEmpty() && ! scanner.store.setAside (snapshot))
+            {
+                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan.");
+                return {};
+            }
+
             scanner.knownPlugins.clear();
             scanner.saveDatabase();
         }
@@ -159,39 +171,57 @@ namespace quelvora::scan
             juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not write the scan report.");
     }
 
+    bool putBack (juce::KnownPluginList& list, const Snapshot& snapshot)
+    {
+        // The framework's duplicate test compares the file or identifier and both unique ids.
+        const auto keyOf = [] (const juce::PluginDescription& d)
+        {
+            return d.fileOrIdentifier + "\n" + juce::String (d.deprecatedUid) + "\n" + juce::String (d.uniqueId);
+        };
+
+        std::set<juce::String> present;
+
+        for (const auto& type : list.getTypes())
+            present.insert (keyOf (type));
+
+        const auto blacklist = list.getBlacklistedFiles();
+        Snapshot missing;
+
+        for (const auto& kept : snapshot)
+            if (! blacklist.contains (kept.fileOrIdentifier) && present.insert (keyOf (kept)).second)
+                missing.add (kept);
+
+        return list.addTypes (missing) > 0;
+    }
+
     void finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
     {
-        const auto restoring = restore && ! snapshot.isEmpty();
-
-        if (restoring)
-        {
-            const auto present = scanner.knownPlugins.getTypes();
-            const auto blacklist = scanner.blacklistedFiles();
-
-            for (const auto& kept : snapshot)
-            {
-                const auto isPresent = std::any_of (present.begin(), present.end(),
-                                                    [&kept] (const juce::PluginDescription& d) { return d.isDuplicateOf (kept); });
-
-                if (! isPresent && ! blacklist.contains (kept.fileOrIdentifier))
-                    scanner.knownPlugins.addType (kept);
-            }
-        }
-
+        const auto restoring = restore && putBack (scanner.knownPlugins, snapshot);
         snapshot.clear();
-        scanner.saveDatabase();
 
-        if (restoring)
+        // The commits of an interrupted rescan rotated the catalogue out of the backup as well; a
+        // restored catalogue goes to both.
+        const auto committed = restoring ? scanner.store.saveWithBackup (scanner.knownPlugins)
+                                         : scanner.store.save (scanner.knownPlugins);
+
+        if (! committed)
         {
-            // The commits of the interrupted rescan rotated the catalogue out of the backup as well;
-            // writing the restored catalogue once more makes the backup a copy of it too.
-            {
-                const juce::ScopedLock sl (scanner.store.lock);
-                scanner.store.lastCommittedXml = {};
-            }
-
-            scanner.saveDatabase();
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+            return;
         }
+
+        if (! scanner.store.discardSetAside())
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove the set-aside catalogue of the last rescan.");
+    }
+
+    void restoreInterruptedRescan (QuelvoraPluginScanner& scanner)
+    {
+        if (! QuelvoraPluginDatabaseStore::setAsideFileFor (scanner.store.databaseFile).exists())
+            return;
+
+        auto snapshot = scanner.store.setAsideDescriptions();
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] A rescan of verified plug-ins was cut short; its verified entries are put back.");
+        finishScan (scanner, snapshot, true);
     }
 
     bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file)

@@ -3,6 +3,7 @@
 #include "app/StartupHandOvers.h"
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraPluginScan.h"
 
 #include <map>
 
@@ -64,6 +65,8 @@ QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folde
 {
     store.databaseFile = paths.pluginDatabase.getChildFile ("plugin_database.xml");
 
+    limitLv2DefaultFolders();
+
     // The scan thread walks the formats by index, in this order.
     formatManager.addFormat (new juce::VST3PluginFormat());
     formatManager.addFormat (new QuelvoraClapPluginFormat());
@@ -77,6 +80,10 @@ QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folde
 
     // A container never stays blacklisted across a restart: the next scan examines it again.
     releaseContainers (knownPlugins, facts != nullptr ? &facts->multiPluginContainers : nullptr);
+
+    // A rescan of verified entries that its process did not live to close left the catalogue it had
+    // set aside beside the database.
+    quelvora::scan::restoreInterruptedRescan (*this);
 }
 
 QuelvoraPluginScanner::~QuelvoraPluginScanner()
@@ -88,6 +95,21 @@ void QuelvoraPluginScanner::saveDatabase()
 {
     if (! store.save (knownPlugins))
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+}
+
+bool QuelvoraPluginScanner::isSearchedDefaultFolder (const juce::File& folder)
+{
+    const auto root = juce::SystemStats::getEnvironmentVariable (testPluginRootVariable, {});
+
+    if (! juce::File::isAbsolutePath (root))
+        return true;
+
+    return folder == juce::File (root) || folder.isAChildOf (juce::File (root));
+}
+
+void QuelvoraPluginScanner::limitLv2DefaultFolders()
+{
+    juce::LV2PluginFormat::setDefaultLocationFilter (isSearchedDefaultFolder);
 }
 
 juce::StringArray QuelvoraPluginScanner::blacklistedFiles() const

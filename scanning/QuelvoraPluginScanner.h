@@ -88,6 +88,18 @@ public:
         return value set. */
     static bool runIsolatedWorker (const juce::String& commandLine);
 
+    /** Tests only: when this environment variable names a folder, the default folders of every
+        format that lie outside it are not searched, by the scanner or its workers, so that a test sees
+        the plug-ins it installed there and nothing the machine has. */
+    static constexpr auto testPluginRootVariable = "QUELVORA_TEST_PLUGIN_ROOT";
+
+    /** Whether a default folder of a format is searched: always, unless the test variable limits it. */
+    static bool isSearchedDefaultFolder (const juce::File& folder);
+
+    /** Makes the LV2 formats made from now on (which load their default folders when made) keep to
+        the folders that isSearchedDefaultFolder accepts. */
+    static void limitLv2DefaultFolders();
+
     /** Worker exit codes. */
     static constexpr int workerFoundPlugins = 0;
     static constexpr int workerMissingArguments = 42;

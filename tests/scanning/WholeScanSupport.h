@@ -122,7 +122,8 @@ namespace quelvora::test
             return juce::String (fixtures::copyVst3Bundle (fixture, user.home() / ".vst3", installedName).string());
         }
 
-        /** One whole scan, from its start to its closing commit. */
+        /** One whole scan, from its start to its closing commit; lastFractions keeps the progress
+            fractions it reported, in order. */
         void scanAll (bool rescanVerified = false, const juce::StringArray& customFolders = {})
         {
             auto snapshot = quelvora::scan::beginScan (*scanner, rescanVerified);
@@ -130,6 +131,7 @@ namespace quelvora::test
             quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, customFolders),
                                      rescanVerified, progress, [] { return false; });
             quelvora::scan::finishScan (*scanner, snapshot, false);
+            lastFractions = progress.fractions;
         }
 
         std::map<juce::String, QuelvoraPluginScanner::ScanRecord> recordsByPath() const
@@ -172,5 +174,6 @@ namespace quelvora::test
         std::unique_ptr<QuelvoraUserDataPaths> folders;
         std::unique_ptr<QuelvoraPluginScanner> scanner;
         CountingScanner* workers = nullptr;
+        std::vector<double> lastFractions;
     };
 }

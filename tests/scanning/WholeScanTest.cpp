@@ -32,6 +32,10 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
     EXPECT_EQ (records[fixtures::exampleAmpIdentifier].status, ScanStatus::valid);
     EXPECT_TRUE (workers->examinedFiles().contains (fixtures::exampleAmpIdentifier));
 
+    // The fraction of each format's pass after every scanned file: the two VST3 bundles, no CLAP
+    // file, then the LV2 amplifier, whose pass starts again from the beginning.
+    EXPECT_EQ (lastFractions, (std::vector<double> { 0.5, 1.0, 1.0 }));
+
     // The database on disk holds exactly the catalogue in memory.
     const auto onDisk = catalogueOnDisk();
     EXPECT_EQ (onDisk->getNumTypes(), scanner->knownPlugins.getNumTypes());
@@ -52,6 +56,7 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
     scanAll();
 
     EXPECT_TRUE (workers->examinedFiles().isEmpty()) << workers->examinedFiles().joinIntoString (", ");
+    EXPECT_TRUE (lastFractions.empty()) << "the progress moved on a file that was not scanned";
     records = recordsByPath();
     EXPECT_EQ (records.size(), (size_t) filesOf (scanner->knownPlugins).size());
 
@@ -75,6 +80,7 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
         scanAll();
 
         EXPECT_EQ (workers->examinedFiles(), juce::StringArray (suite));
+        EXPECT_EQ (lastFractions.size(), 1u);
         EXPECT_EQ (recordsByPath()[suite].status, ScanStatus::valid);
         EXPECT_EQ (recordsByPath()[effect].status, ScanStatus::duplicate);
     }
@@ -233,4 +239,30 @@ TEST_F (WholeScanTest, CustomFoldersAreSearchedAfterTheDefaultsTrimmedAndOnce)
 
     EXPECT_EQ (recordsByPath()[fixtures::customLv2Identifier].status, ScanStatus::valid);
     EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (fixtures::customLv2Identifier));
+}
+
+// The one scan of the machine's own default folders: whatever is installed there, the user's own
+// plug-ins are among them and every record has a known outcome.
+TEST_F (WholeScanTest, WithoutTheTestLimitTheFormatsOwnDefaultFoldersAreScanned)
+{
+    const auto instrument = installVst3 ("QuelvoraTestInstrument");
+    setenv (QuelvoraPluginScanner::testPluginRootVariable, "", 1);
+    makeScanner();
+
+    const auto folders = quelvora::scan::gatherSearchFolders (scanner->formatManager, {});
+
+    for (const auto* folder : { "/usr/lib/vst3", "/usr/local/lib/vst3" })
+        EXPECT_TRUE (folders.contains (folder)) << folders.joinIntoString (";");
+
+    EXPECT_TRUE (folders.contains (juce::String ((user.home() / ".vst3").string())));
+
+    scanAll();
+
+    EXPECT_EQ (recordsByPath()[instrument].status, ScanStatus::valid);
+    EXPECT_EQ (recordsByPath()[fixtures::exampleAmpIdentifier].status, ScanStatus::valid);
+
+    for (const auto& [path, record] : recordsByPath())
+        EXPECT_NE (QuelvoraPluginScanner::statusToString (record.status), "UNKNOWN") << path;
+
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), filesOf (scanner->knownPlugins));
 }

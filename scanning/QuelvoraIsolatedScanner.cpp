@@ -237,6 +237,9 @@ bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
     if (! quelvora::commandline::optionValue (arguments, workerOption).has_value())
         return false;
 
+    // Whatever the plug-in starts ends with this worker's parent too.
+    QuelvoraWorkerProcess::endGroupWithParent();
+
     const auto plugin = quelvora::commandline::optionValue (arguments, "--plugin").value_or (juce::String());
     const auto output = quelvora::commandline::optionValue (arguments, "--output").value_or (juce::String());
     const auto formatName = quelvora::commandline::optionValue (arguments, "--format").value_or ("VST3");

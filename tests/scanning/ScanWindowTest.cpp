@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <regex>
 #include <set>
@@ -200,4 +202,101 @@ TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
 
     // Most kills came while the rescan had verified entries out of the database.
     EXPECT_GE (killsDuringTheRescan, kills / 3);
+}
+
+namespace
+{
+    /** The ids of the running processes whose command line holds the text. */
+    std::vector<int> processesMentioning (const std::string& text)
+    {
+        std::vector<int> found;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+        {
+            const auto name = entry.path().filename().string();
+
+            if (name.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+
+            auto commandLine = readFile (entry.path() / "cmdline");
+            std::replace (commandLine.begin(), commandLine.end(), '\0', ' ');
+
+            if (commandLine.find (text) != std::string::npos)
+                found.push_back (std::stoi (name));
+        }
+
+        return found;
+    }
+
+    /** Waits until the condition holds or the time is up. */
+    bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+
+        while (! condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        return condition();
+    }
+}
+
+// The scanner killed while a worker hangs in a plug-in that started a helper process: neither the
+// worker nor the helper lives on, and no temporary folder is left behind.
+TEST (ScanWindow, KillingTheScannerWhileAWorkerHangsLeavesNoProcessOrFolderBehind)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    IsolatedUser user;
+    const auto hanging = (user.home() / ".vst3" / "QuelvoraHangingPlugin.vst3").string();
+    fixtures::installExampleAmp (user.home());
+
+    // The system's temporary folder, as every process of the scanner sees it.
+    const auto temporary = user.root() / "tmp";
+    std::filesystem::create_directories (temporary);
+
+    // First a whole scan whose LV2 worker ends normally, then one killed while its VST3 worker hangs.
+    for (const auto killed : { false, true })
+    {
+        SCOPED_TRACE (killed ? "killed" : "completed");
+
+        if (killed)
+            fixtures::copyVst3Bundle ("QuelvoraHangingPlugin", user.home() / ".vst3");
+
+        ScannerProcess scanner (user, {}, { { "TMPDIR", temporary.string() } });
+        const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+        ASSERT_TRUE (window.has_value()) << scanner.standardError();
+        clickScanButton (*window);
+
+        if (! killed)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (30)));
+            clickCloseButton (*window);
+            EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+            continue;
+        }
+
+        // The worker and the helper its plug-in started.
+        ASSERT_TRUE (waitUntil ([&] { return processesMentioning (hanging).size() >= 2; }, std::chrono::seconds (20)));
+        scanner.kill();
+
+        EXPECT_TRUE (waitUntil ([&] { return processesMentioning (hanging).empty(); }, std::chrono::seconds (5)))
+            << processesMentioning (hanging).size() << " processes left";
+    }
+
+    std::vector<std::string> left;
+
+    for (const auto& entry : std::filesystem::directory_iterator (temporary))
+        left.push_back (entry.path().filename().string());
+
+    EXPECT_TRUE (left.empty()) << left.front();
+
+    // The LV2 specification bundles are in the user's cache instead, written once for all processes.
+    std::vector<std::string> cached;
+
+    for (const auto& entry : std::filesystem::directory_iterator (user.cacheHome()))
+        if (std::filesystem::exists (entry.path() / "instance-access.lv2" / "manifest.ttl"))
+            cached.push_back (entry.path().filename().string());
+
+    ASSERT_EQ (cached.size(), 1u);
+    EXPECT_EQ (cached.front().rfind ("juce-lv2-resources-", 0), 0u) << cached.front();
 }

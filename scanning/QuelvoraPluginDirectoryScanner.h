@@ -1,7 +1,8 @@
 /** Offers the plug-in files (or identifiers) that one format finds in a set of folders, one at a time,
     and scans each through the known-plug-in list, guarded by the dead-man's pedal file.
 
-    It keeps the order and the pedal rules of the framework's directory scanner: files listed in the
+    It keeps the order and the pedal rules of the framework's directory scanner (and walks the folders
+    of file-based formats itself, so that a loop of links ends): files listed in the
     pedal file are blacklisted when the scanner is made and are offered first; a file is written into
     the pedal file before its scan and taken out after it returns, so the file holds an entry only when a
     scanner process died while examining it. Unlike the framework's scanner it says which file or
@@ -54,8 +55,17 @@ public:
     /** Takes one entry (exact text) out of the pedal file; true when it was listed. */
     static bool removeFromPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier);
 
+    /** The plug-in files of a format whose plug-ins are files (VST3, CLAP) in the folders and their
+        sub-folders, each real folder walked once and each real file listed once (under the first path
+        that reached it), however links loop. */
+    static juce::StringArray findPluginFiles (juce::AudioPluginFormat& format, const juce::FileSearchPath& folders);
+
 private:
     //==============================================================================
+    /** Whether the format's plug-ins are files found by walking folders, rather than identifiers
+        that the format lists itself (LV2). */
+    static bool walksFolders (juce::AudioPluginFormat& format);
+
     static void writePedal (const juce::File& pedalFile, const juce::StringArray& entries);
 
     juce::KnownPluginList& list;

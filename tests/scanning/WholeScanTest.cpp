@@ -266,3 +266,61 @@ TEST_F (WholeScanTest, WithoutTheTestLimitTheFormatsOwnDefaultFoldersAreScanned)
 
     EXPECT_EQ (filesOf (*catalogueOnDisk()), filesOf (scanner->knownPlugins));
 }
+
+// Links in a scan folder that loop: a link to its own folder, and two links to each other's parents.
+// Each real folder is walked once and each real bundle scanned and catalogued once, under its path
+// without links.
+TEST_F (WholeScanTest, LinkLoopsInAScanFolderListEachPluginOnce)
+{
+    namespace fs = std::filesystem;
+
+    struct Link { const char* at; const char* target; };
+    struct Case
+    {
+        const char* description;
+        std::vector<std::pair<const char*, const char*>> bundles;   // fixture, folder below the scan folder
+        std::vector<Link> links;
+    };
+
+    for (const auto& c : std::vector<Case> {
+             { "a link to its own folder", { { "QuelvoraTestEffect", "" } }, { { "self", "." } } },
+             { "links to each other's parents", { { "QuelvoraTestEffect", "a" }, { "QuelvoraTestInstrument", "b" } },
+               { { "a/to-b", "../b" }, { "b/to-a", "../a" } } } })
+    {
+        SCOPED_TRACE (c.description);
+        const auto folder = user.root() / "custom" / c.description;
+        fs::create_directories (folder);
+        juce::StringArray expected;
+
+        for (const auto& [fixture, below] : c.bundles)
+            expected.add (fixtures::copyVst3Bundle (fixture, folder / below).c_str());
+
+        for (const auto& link : c.links)
+            fs::create_directory_symlink (link.target, folder / link.at);
+
+        juce::VST3PluginFormat vst3;
+        auto listed = QuelvoraPluginDirectoryScanner::findPluginFiles (vst3, juce::FileSearchPath (folder.c_str()));
+        listed.sort (false);
+        expected.sort (false);
+        EXPECT_EQ (listed.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+        makeScanner();
+        scanAll (false, { folder.c_str() });
+
+        juce::StringArray recorded;
+
+        for (const auto& [path, record] : recordsByPath())
+            if (path.endsWith (".vst3"))
+                recorded.add (path);
+
+        recorded.sort (false);
+        EXPECT_EQ (recorded.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+        int entries = 0;
+
+        for (const auto& type : catalogueOnDisk()->getTypes())
+            entries += type.fileOrIdentifier.startsWith (folder.c_str()) ? 1 : 0;
+
+        EXPECT_EQ (entries, expected.size());
+    }
+}

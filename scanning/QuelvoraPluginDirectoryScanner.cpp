@@ -18,7 +18,37 @@ namespace
 //==============================================================================
 bool QuelvoraPluginDirectoryScanner::walksFolders (juce::AudioPluginFormat& format)
 {
-    return format.getName() == "VST3" || format.getName() == "CLAP";
+    return format.getName() == "VST3";
+}
+
+namespace
+{
+    /** Whether a path names a file or folder not met before under another path; an identifier that
+        names nothing on disk always counts as new. */
+    class RealFiles
+    {
+    public:
+        bool firstVisit (const juce::File& file)
+        {
+            struct stat info {};
+            return stat (file.getFullPathName().toRawUTF8(), &info) != 0 || seen.emplace (info.st_dev, info.st_ino).second;
+        }
+
+    private:
+        std::set<std::pair<dev_t, ino_t>> seen;
+    };
+}
+
+juce::StringArray QuelvoraPluginDirectoryScanner::onePerRealFile (const juce::StringArray& found)
+{
+    RealFiles real;
+    juce::StringArray kept;
+
+    for (const auto& entry : found)
+        if (! juce::File::isAbsolutePath (entry) || real.firstVisit (juce::File (entry)))
+            kept.add (entry);
+
+    return kept;
 }
 
 juce::StringArray QuelvoraPluginDirectoryScanner::findPluginFiles (juce::AudioPluginFormat& format,
@@ -27,13 +57,8 @@ juce::StringArray QuelvoraPluginDirectoryScanner::findPluginFiles (juce::AudioPl
     // What the framework's own search does (a folder that is no plug-in is searched in turn), except
     // that links are followed to each real folder and file once: a link to its own folder, or two
     // links to each other's parents, would otherwise list the same plug-ins under ever longer paths.
-    std::set<std::pair<dev_t, ino_t>> seen;
-
-    const auto firstVisit = [&seen] (const juce::File& file)
-    {
-        struct stat info {};
-        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && seen.emplace (info.st_dev, info.st_ino).second;
-    };
+    RealFiles real;
+    const auto firstVisit = [&real] (const juce::File& file) { return real.firstVisit (file); };
 
     // Folders reached through a link wait until every folder reachable without one is walked, so a
     // plug-in is listed under a path without links whenever it has one.
@@ -85,8 +110,10 @@ QuelvoraPluginDirectoryScanner::QuelvoraPluginDirectoryScanner (juce::KnownPlugi
     : list (listToUse), format (formatToUse), pedal (pedalFile)
 {
     folders.removeRedundantPaths();
+    // The framework's VST3 search follows links without end; the CLAP search stops at its depth
+    // limit, but may reach one file under several paths.
     files = walksFolders (format) ? findPluginFiles (format, folders)
-                                  : format.searchPathsForPlugins (folders, true, false);
+                                  : onePerRealFile (format.searchPathsForPlugins (folders, true, false));
 
     // A file some scanner died on goes to the end, which is offered first, and is blacklisted, so the
     // pass skips it instead of dying on it again.

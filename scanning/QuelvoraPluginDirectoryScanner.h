@@ -55,15 +55,19 @@ public:
     /** Takes one entry (exact text) out of the pedal file; true when it was listed. */
     static bool removeFromPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier);
 
-    /** The plug-in files of a format whose plug-ins are files (VST3, CLAP) in the folders and their
-        sub-folders, each real folder walked once and each real file listed once (under the first path
-        that reached it), however links loop. */
+    /** The plug-in files of a format in the folders and their sub-folders, searched the way the
+        framework's VST3 format searches (every folder that is no plug-in is searched in turn), but
+        each real folder walked once and each real file listed once, under a path without links when
+        it has one, however links loop. */
     static juce::StringArray findPluginFiles (juce::AudioPluginFormat& format, const juce::FileSearchPath& folders);
+
+    /** The entries in order, leaving out every absolute path that names a file or folder met before
+        under another path. */
+    static juce::StringArray onePerRealFile (const juce::StringArray& found);
 
 private:
     //==============================================================================
-    /** Whether the format's plug-ins are files found by walking folders, rather than identifiers
-        that the format lists itself (LV2). */
+    /** Whether the scanner walks the format's folders itself instead of asking the format. */
     static bool walksFolders (juce::AudioPluginFormat& format);
 
     static void writePedal (const juce::File& pedalFile, const juce::StringArray& entries);

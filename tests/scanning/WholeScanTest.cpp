@@ -3,7 +3,10 @@
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 #include "tests/scanning/WholeScanSupport.h"
 
+#include "clap_host/QuelvoraClapPluginFormat.h"
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace quelvora::test;
@@ -323,4 +326,28 @@ TEST_F (WholeScanTest, LinkLoopsInAScanFolderListEachPluginOnce)
 
         EXPECT_EQ (entries, expected.size());
     }
+}
+
+// The CLAP format's own search ends a link loop at its depth limit, having met the same file under
+// many paths; the scan keeps the first of them.
+TEST_F (WholeScanTest, AFileFoundUnderSeveralLinkedPathsIsListedOnce)
+{
+    namespace fs = std::filesystem;
+    const auto folder = user.root() / "clap loop";
+    fs::create_directories (folder);
+    std::ofstream (folder / "plug-in.clap") << "not loaded here";
+    fs::create_directory_symlink (".", folder / "self");
+
+    QuelvoraClapPluginFormat clap;
+    const auto listed = clap.searchPathsForPlugins (juce::FileSearchPath (folder.c_str()), true);
+    ASSERT_GT (listed.size(), 1) << "the format's search no longer meets the file twice";
+
+    const auto kept = QuelvoraPluginDirectoryScanner::onePerRealFile (listed);
+    ASSERT_EQ (kept.size(), 1) << kept.joinIntoString ("\n");
+    EXPECT_EQ (kept[0], listed[0]);
+    EXPECT_TRUE (fs::equivalent (kept[0].toStdString(), folder / "plug-in.clap"));
+
+    // Identifiers, which name no file, are all kept.
+    const juce::StringArray identifiers { "urn:a", "urn:b", "urn:a" };
+    EXPECT_EQ (QuelvoraPluginDirectoryScanner::onePerRealFile (identifiers), identifiers);
 }

@@ -14,17 +14,25 @@ namespace
     /** The slots of the table that lets descriptions of one file share one path string. */
     constexpr int sharedPathSlots = 101;
 
-    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file)
+    /** The catalogue a file holds, and the file's text. */
+    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file, juce::String& text)
     {
         if (! file.existsAsFile())
             return {};
 
-        auto root = juce::parseXML (file);
+        text = file.loadFileAsString();
+        auto root = juce::parseXML (text);
 
         if (root == nullptr || ! root->hasTagName (catalogueTag))
             return {};
 
         return root;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file)
+    {
+        juce::String text;
+        return parseCatalogue (file, text);
     }
 
     /** A file can be written in place: it has a name and a folder, which exists or can be made. */
@@ -401,12 +409,13 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
 
     bool dropped = false;
     recoveredFromBackup = false;
+    juce::String fileText;
 
-    if (auto root = parseCatalogue (databaseFile))
+    if (auto root = parseCatalogue (databaseFile, fileText))
     {
         dropped = fill (list, *root, filter);
     }
-    else if (auto backupRoot = parseCatalogue (backupFileFor (databaseFile)))
+    else if (auto backupRoot = parseCatalogue (backupFileFor (databaseFile), fileText))
     {
         recoveredFromBackup = true;
         dropped = fill (list, *backupRoot, filter);
@@ -424,9 +433,56 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
     else
     {
         auto loaded = catalogueOf (list);
-        const auto text = textOf (loaded);
+        auto text = textOfLoaded (loaded, fileText);
+
+        if (text.isEmpty())
+            text = textOf (loaded);
+
         rememberCommitted (std::move (loaded), text);
     }
+}
+
+juce::String QuelvoraPluginDatabaseStore::textOfLoaded (const Catalogue& loaded, const juce::String& fileText)
+{
+    // A file in the framework's own layout already holds each description's text; the list holds
+    // them in the opposite order (the framework puts each added one first), so the text of the list
+    // is the file's with its descriptions reversed. Anything else about the file (another layout,
+    // duplicates the list merged, a blacklist written otherwise) leaves it to a full serialisation.
+    const auto children = childTextsOf (fileText);
+    const auto numTypes = loaded.types.size();
+
+    if (numTypes == 0 || children.size() != numTypes + loaded.blacklist.size() || catalogueDocument (children) != fileText)
+        return {};
+
+    juce::StringArray inListOrder;
+    inListOrder.ensureStorageAllocated (children.size());
+    std::vector<SerialisedDescription> serialised;
+    serialised.reserve ((size_t) numTypes);
+
+    for (int i = 0; i < numTypes; ++i)
+    {
+        const auto& child = children[numTypes - 1 - i];
+
+        if (! child.startsWith ("<PLUGIN "))
+            return {};
+
+        serialised.push_back ({ loaded.types.getReference (i), child });
+        inListOrder.add (child);
+    }
+
+    for (int i = 0; i < loaded.blacklist.size(); ++i)
+    {
+        juce::XmlElement blacklisted (blacklistedTag);
+        blacklisted.setAttribute ("id", loaded.blacklist[i]);
+
+        if (nestedElementText (blacklisted) != children[numTypes + i])
+            return {};
+
+        inListOrder.add (children[numTypes + i]);
+    }
+
+    serialisedDescriptions = std::move (serialised);
+    return catalogueDocument (inListOrder);
 }
 
 bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)

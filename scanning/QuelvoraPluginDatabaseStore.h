@@ -85,6 +85,10 @@ private:
 
     static Catalogue catalogueOf (const juce::KnownPluginList& list);
     juce::String textOf (const Catalogue& catalogue);
+
+    /** The text of a catalogue just loaded from a file of that text, taken from the file without
+        serialising it again; empty when the file is not laid out as the framework writes it. */
+    juce::String textOfLoaded (const Catalogue& loaded, const juce::String& fileText);
     static bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b);
     static bool sameCatalogue (const Catalogue& a, const Catalogue& b);
 

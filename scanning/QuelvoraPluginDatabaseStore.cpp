@@ -403,9 +403,50 @@ bool QuelvoraPluginDatabaseStore::fill (juce::KnownPluginList& list, const juce:
     return dropped;
 }
 
+namespace
+{
+    /** How old a temporary file of a commit must be before a start takes it for one a killed process
+        left behind: far longer than any commit, so another scanner's commit in progress is never
+        touched. */
+    constexpr juce::int64 staleTemporaryFileAgeMs = 60 * 1000;
+
+    /** Whether a file name is that of a hidden temporary file made for the target by the framework's
+        temporary-file facility: "." + the name without extension + "_temp" + hexadecimal digits + the
+        extension. */
+    bool isTemporaryNameFor (const juce::String& name, const juce::File& target)
+    {
+        const auto prefix = "." + target.getFileNameWithoutExtension() + "_temp";
+        const auto suffix = target.getFileExtension();
+
+        if (! name.startsWith (prefix) || ! name.endsWith (suffix) || name.length() <= prefix.length() + suffix.length())
+            return false;
+
+        return name.substring (prefix.length(), name.length() - suffix.length()).containsOnly ("0123456789abcdef");
+    }
+}
+
+void QuelvoraPluginDatabaseStore::sweepStaleTemporaryFiles() const
+{
+    const juce::File targets[] = { databaseFile, backupFileFor (databaseFile), setAsideFileFor (databaseFile) };
+    const auto now = juce::Time::getCurrentTime();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (databaseFile.getParentDirectory(), false, ".*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if ((now - entry.getModificationTime()).inMilliseconds() > staleTemporaryFileAgeMs
+            && std::any_of (std::begin (targets), std::end (targets), [&name] (const juce::File& t) { return isTemporaryNameFor (name, t); })
+            && ! entry.getFile().deleteFile())
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove a stale temporary database file.");
+    }
+}
+
 void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filter& filter)
 {
     const juce::ScopedLock sl (lock);
+
+    // Commits of a process that was killed leave their temporary files; nothing else removes them.
+    sweepStaleTemporaryFiles();
 
     bool dropped = false;
     recoveredFromBackup = false;

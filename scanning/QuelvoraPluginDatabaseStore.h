@@ -31,8 +31,13 @@ public:
     bool saveWithBackup (const juce::KnownPluginList& list);
 
     /** Loads the database, or its backup when the database is not a catalogue, into the list through
-        the filter; with neither, the list is left empty. */
+        the filter; with neither, the list is left empty. Temporary files of commits that a killed
+        process left behind are removed first. */
     void load (juce::KnownPluginList& list, const Filter& filter);
+
+    /** Removes the hidden temporary files of the database, its backup and its set-aside file that are
+        older than any commit takes. */
+    void sweepStaleTemporaryFiles() const;
 
     /** Replaces the list's content with the catalogue in the element; true when the filter dropped at
         least one description. An empty filter keeps everything. */

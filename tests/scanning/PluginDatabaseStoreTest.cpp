@@ -567,3 +567,39 @@ TEST_F (DatabaseStore, TheLoadedTextIsTheFrameworksTextOfTheLoadedList)
         EXPECT_EQ (store.databaseFile.loadFileAsString(), catalogueText (loaded));
     }
 }
+
+// Temporary files that killed commits left behind are removed at the next load, once they are older
+// than any commit takes; a commit in progress and other files are left alone.
+TEST_F (DatabaseStore, ALoadSweepsStaleTemporaryFilesOfItsOwnCommits)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5);
+
+    struct Case { const char* name; bool stale; bool swept; };
+
+    const Case cases[] = {
+        { ".plugin_database_temp1a2b3c4d.xml", true, true },
+        { ".plugin_database.xml_temp9f.backup", true, true },
+        { ".plugin_database.xml_temp0.rescan", true, true },
+        { ".plugin_database_temp5e6f.xml", false, false },       // a commit of another scanner, now
+        { ".plugin_database_tempnothex.xml", true, false },
+        { ".plugin_scan_report_temp12.log", true, false },
+        { "plugin_database_temp12.xml", true, false },
+        { ".hidden-notes.txt", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("partial"));
+
+        if (c.stale)
+            ASSERT_TRUE (file.setLastModificationTime (old));
+    }
+
+    juce::KnownPluginList list;
+    store.load (list, {});
+
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.swept) << c.name;
+}

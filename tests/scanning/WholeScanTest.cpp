@@ -351,3 +351,39 @@ TEST_F (WholeScanTest, AFileFoundUnderSeveralLinkedPathsIsListedOnce)
     const juce::StringArray identifiers { "urn:a", "urn:b", "urn:a" };
     EXPECT_EQ (QuelvoraPluginDirectoryScanner::onePerRealFile (identifiers), identifiers);
 }
+
+// The framework's LV2 specification bundles live in the user's cache, written once; a damaged copy is
+// written again whole, and hidden copies that killed writers left are swept once they are old.
+TEST_F (WholeScanTest, LV2SpecificationBundlesAreKeptWholeInTheUsersCache)
+{
+    namespace fs = std::filesystem;
+    const auto cache = juce::LV2PluginFormat::getResourceCacheFolder();
+    ASSERT_TRUE (cache.isAChildOf (juce::File (user.cacheHome().c_str()))) << cache.getFullPathName();
+
+    const auto manifest = cache.getChildFile ("instance-access.lv2").getChildFile ("manifest.ttl");
+    const auto size = manifest.getSize();
+    ASSERT_GT (size, 0) << "the scanner's LV2 format wrote no bundles";
+
+    const auto leftBehind = [&] (const juce::String& suffix, bool old)
+    {
+        const auto copy = cache.getSiblingFile ("." + cache.getFileName() + "-" + suffix);
+        EXPECT_TRUE (copy.getChildFile ("partial.ttl").create().wasOk());
+
+        if (old)
+            EXPECT_TRUE (copy.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+        return copy;
+    };
+
+    const auto killedLongAgo = leftBehind ("0123abcd", true);
+    const auto beingWritten = leftBehind ("4567cdef", false);
+    ASSERT_TRUE (manifest.replaceWithText ("@prefix"));
+
+    {
+        juce::LV2PluginFormat another;
+    }
+
+    EXPECT_EQ (manifest.getSize(), size);
+    EXPECT_FALSE (killedLongAgo.exists());
+    EXPECT_TRUE (beingWritten.exists());
+}

@@ -12,14 +12,7 @@ namespace quelvora::scan
     {
         constexpr auto pedalFileName = "scanner_pedal.txt";
         constexpr auto reportFileName = "plugin_scan_report.log";
-
-        /** The status line's name for a file: the text after its last "/" without the extension, so
-            an LV2 identifier shows its last segment. */
-        juce::String statusNameFor (const juce::String& fileOrIdentifier)
-        {
-            return fileOrIdentifier.fromLastOccurrenceOf ("/", false, false)
-                                   .upToLastOccurrenceOf (".", false, false);
-        }
+        constexpr auto customFoldersFileName = "custom_folders.txt";
 
 
         /** One format's pass over the search path. */
@@ -64,7 +57,8 @@ namespace quelvora::scan
                     continue;
                 }
 
-                progress.statusChanged (scanningText (statusNameFor (next)));
+                // An LV2 identifier shows its last segment.
+                progress.statusChanged (scanningText (QuelvoraPluginScanner::fileNameWithoutExtension (next)));
 
                 const auto more = directory.scanNextFile (! container, name);
 
@@ -102,6 +96,21 @@ namespace quelvora::scan
     juce::File reportFile (const QuelvoraPluginScanner& scanner)
     {
         return scanner.paths.pluginDatabase.getChildFile (reportFileName);
+    }
+
+    juce::StringArray readCustomFolders (const QuelvoraPluginScanner& scanner)
+    {
+        const auto file = scanner.paths.pluginDatabase.getChildFile (customFoldersFileName);
+        juce::StringArray lines, folders;
+
+        if (file.existsAsFile())
+            lines.addLines (file.loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.trim().isNotEmpty())
+                folders.addIfNotAlreadyThere (line.trim());
+
+        return folders;
     }
 
     juce::StringArray gatherSearchFolders (juce::AudioPluginFormatManager& formats, const juce::StringArray& customFolders)

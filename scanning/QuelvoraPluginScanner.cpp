@@ -117,11 +117,6 @@ juce::StringArray QuelvoraPluginScanner::blacklistedFiles() const
     return knownPlugins.getBlacklistedFiles();
 }
 
-void QuelvoraPluginScanner::removeFromBlacklist (const juce::String& fileOrIdentifier)
-{
-    knownPlugins.removeFromBlacklist (fileOrIdentifier);
-}
-
 void QuelvoraPluginScanner::releaseLikelyContainersFromBlacklist()
 {
     releaseContainers (knownPlugins, nullptr);
@@ -146,19 +141,17 @@ juce::String QuelvoraPluginScanner::statusToString (ScanStatus status)
     return "UNKNOWN";
 }
 
+juce::String QuelvoraPluginScanner::fileNameWithoutExtension (const juce::String& path)
+{
+    const auto text = path.startsWithChar ('/') ? juce::File (path).getFullPathName() : path;
+    const auto lastSlash = text.lastIndexOfChar ('/') + 1;
+    const auto lastDot = text.lastIndexOfChar ('.');
+
+    return lastDot > lastSlash ? text.substring (lastSlash, lastDot) : text.substring (lastSlash);
+}
+
 namespace
 {
-    /** The framework's file-name rule (the text after the last separator, up to its last dot) applied
-        to a path or identifier; absolute paths are normalised as a file first. */
-    juce::String fileNameWithoutExtension (const juce::String& path)
-    {
-        const auto text = path.startsWithChar ('/') ? juce::File (path).getFullPathName() : path;
-        const auto lastSlash = text.lastIndexOfChar ('/') + 1;
-        const auto lastDot = text.lastIndexOfChar ('.');
-
-        return lastDot > lastSlash ? text.substring (lastSlash, lastDot) : text.substring (lastSlash);
-    }
-
     juce::String oneRedactedLine (const juce::String& detail)
     {
         auto text = detail;

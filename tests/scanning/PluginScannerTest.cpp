@@ -312,6 +312,16 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     constexpr int rounds = 3000;
     std::atomic<bool> failed { false };
 
+    const auto isAddedName = [] (const juce::String& file)
+    {
+        for (const auto* stem : { "/plugins/Crash ", "/plugins/Big Shell " })
+            if (file.startsWith (stem) && file.endsWith (".vst3")
+                && file.fromFirstOccurrenceOf (stem, false, false).upToLastOccurrenceOf (".vst3", false, false).containsOnly ("0123456789"))
+                return true;
+
+        return false;
+    };
+
     // The scan thread's side: the framework blacklists files that fail and applies the pedal file.
     std::thread scanSide ([&]
     {
@@ -330,13 +340,21 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     {
         for (int i = 0; i < rounds; ++i)
         {
-            const auto snapshot = scanner.blacklistedFiles();
+            // A copy taken while the other thread adds is whole: only names that were added, each
+            // once (a torn copy or a racy duplicate test shows here).
+            auto snapshot = scanner.blacklistedFiles();
 
             for (const auto& file : snapshot)
-                if (file.isEmpty())
+                if (! isAddedName (file))
                     failed = true;
 
-            scanner.removeFromBlacklist ("/plugins/Crash " + juce::String ((i * 7) % 97) + ".vst3");
+            const auto size = snapshot.size();
+            snapshot.removeDuplicates (false);
+
+            if (snapshot.size() != size)
+                failed = true;
+
+            scanner.takeOffBlacklist ("/plugins/Crash " + juce::String ((i * 7) % 97) + ".vst3");
 
             if (i % 10 == 0)
                 scanner.releaseLikelyContainersFromBlacklist();

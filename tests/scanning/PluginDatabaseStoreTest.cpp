@@ -594,7 +594,9 @@ TEST_F (DatabaseStore, ALoadSweepsStaleTemporaryFilesOfItsOwnCommits)
         ASSERT_TRUE (file.replaceWithText ("partial"));
 
         if (c.stale)
+        {
             ASSERT_TRUE (file.setLastModificationTime (old));
+        }
     }
 
     juce::KnownPluginList list;

@@ -1,6 +1,7 @@
 #include "scanning/QuelvoraPluginScanner.h"
 
 #include "app/StartupHandOvers.h"
+#include "scanning/QuelvoraPluginScan.h"
 #include "tests/support/CapturedLog.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,26 @@ TEST_F (Scanner, WithoutAnyDatabaseTheCatalogueStartsEmptyAndNothingIsWritten)
 
     EXPECT_FALSE (database.exists());
     EXPECT_FALSE (QuelvoraPluginDatabaseStore::backupFileFor (database).exists());
+}
+
+// A rescan of verified entries empties the catalogue only once the entries are kept beside the
+// database; when they cannot be, the catalogue stays as it is, on disk too.
+TEST_F (Scanner, ARescanThatCannotSetTheCatalogueAsideLeavesItInPlace)
+{
+    writeDatabase ({ { "Good", "VST3", bundle ("Good.vst3") } });
+    const auto before = database.loadFileAsString();
+    CapturedLog log;
+    QuelvoraPluginScanner scanner (*folders);
+
+    // The set-aside file's place is taken by a folder.
+    ASSERT_TRUE (QuelvoraPluginDatabaseStore::setAsideFileFor (database).getChildFile ("occupied").create().wasOk());
+
+    const auto snapshot = quelvora::scan::beginScan (scanner, true);
+
+    EXPECT_TRUE (snapshot.isEmpty());
+    EXPECT_EQ (scanner.knownPlugins.getNumTypes(), 1);
+    EXPECT_EQ (database.loadFileAsString(), before);
+    EXPECT_EQ (log.count ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan."), 1);
 }
 
 TEST_F (Scanner, AFailedCommitIsLoggedOnEveryAttemptAndChangesNothing)

@@ -264,9 +264,19 @@ TEST (HostContext, TimersClampTheirPeriodNeverReuseIdsAndTickIntoThePlugin)
     EXPECT_FALSE (onOtherThread ([&] { return timers.unregister_timer (&context->host, 1); }));
     EXPECT_EQ (context->timers.size(), 4u);
 
+    const auto ticked = [&plugin] (clap_id id) { return std::find (plugin.ticks.begin(), plugin.ticks.end(), id) != plugin.ticks.end(); };
+
     runMessageLoop (150);
-    EXPECT_NE (std::find (plugin.ticks.begin(), plugin.ticks.end(), 1u), plugin.ticks.end());
-    EXPECT_EQ (std::find (plugin.ticks.begin(), plugin.ticks.end(), 4u), plugin.ticks.end());
+    EXPECT_TRUE (ticked (1));
+    EXPECT_TRUE (ticked (2));
+    EXPECT_EQ (context->timers.count (4), 0u);
+
+    // A removed timer stops ticking: the 10 ms timer 2 goes, and is watched for as long again.
+    ASSERT_TRUE (timers.unregister_timer (&context->host, 2));
+    plugin.ticks.clear();
+    runMessageLoop (150);
+    EXPECT_TRUE (ticked (1));
+    EXPECT_FALSE (ticked (2));
 
     context->releasePlugin();
     EXPECT_TRUE (context->timers.empty());

@@ -1,5 +1,7 @@
 #include "clap_host/HostContext.h"
 
+#include "clap_host/PluginInstance.h"
+
 #include <cstring>
 
 namespace quelvora::clap_host::detail
@@ -27,8 +29,8 @@ namespace quelvora::clap_host::detail
             while a scan probes it (there is no owner then). */
         juce::String pluginNameForLog (const HostContext& context)
         {
-            if (context.owner.load() != nullptr && context.plugin != nullptr && context.plugin->desc != nullptr)
-                return textOf (context.plugin->desc->name).trim();
+            if (const auto* instance = context.owner.load())
+                return instance->getName();
 
             return "plug-in";
         }
@@ -90,8 +92,8 @@ namespace quelvora::clap_host::detail
                 return true;
             }
 
-            // An owner on the message thread could resize at once, but only through an open plug-in
-            // editor, and no instance offers one yet.
+            // Only the CLAP plug-in's own editor can apply a size at once, and a hosted instance has
+            // no editor of that kind, so the request is refused.
             return false;
         }
 
@@ -325,9 +327,11 @@ namespace quelvora::clap_host::detail
     {
         deleteTimersAndDescriptors();
 
-        if (plugin != nullptr)
+        if (plugin != nullptr && plugin->destroy != nullptr)
             plugin->destroy (plugin);
 
         plugin = nullptr;
+        pluginTimerSupport = nullptr;
+        pluginPosixFdSupport = nullptr;
     }
 }

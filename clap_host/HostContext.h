@@ -28,6 +28,17 @@ namespace quelvora::clap_host
             saving and restoring the previous value, around every call it makes as the audio thread. */
         extern thread_local bool audioThreadRole;
 
+        /** Acts as the plug-in's audio thread for as long as it lives, then restores the previous role. */
+        struct ScopedAudioThreadRole
+        {
+            ScopedAudioThreadRole() : previous (audioThreadRole) { audioThreadRole = true; }
+            ~ScopedAudioThreadRole() { audioThreadRole = previous; }
+
+            const bool previous;
+
+            JUCE_DECLARE_NON_COPYABLE (ScopedAudioThreadRole)
+        };
+
         class HostContext
         {
         public:
@@ -58,7 +69,8 @@ namespace quelvora::clap_host
             static const void* getExtension (const clap_host_t* host, const char* extensionId);
 
             /** Releases the plug-in, on the message thread: deletes every timer, removes every descriptor
-                callback, calls destroy and forgets the plug-in. */
+                callback, calls destroy (when the plug-in has one) and forgets the plug-in and its
+                extensions. */
             void releasePlugin();
 
             /** Shortest and longest timer period a plug-in gets, in milliseconds. */
@@ -69,7 +81,7 @@ namespace quelvora::clap_host
             clap_host_t host {};
             std::string hostName { "QuelVORA" };
             std::string hostVendor { "QuelVORA" };
-            std::string hostUrl { "https://quelvora.com" };
+            std::string hostUrl { "https://quelvora.invalid" };
             std::string hostVersion { "1.0" };
 
             /** The hosted instance; written only by its constructor and destructor, read on any thread. */

@@ -1,11 +1,27 @@
 #include "tests/clap_host/ClapFixtures.h"
 
+#include "clap_host/PluginInstance.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
 namespace quelvora::test
 {
+    std::unique_ptr<clap_host::PluginInstance> hostedInstance (const std::string& pluginId, double sampleRate, int blockSizeToPrepare)
+    {
+        juce::String error;
+        auto instance = clap_host::PluginInstance::create (hostedDescription (pluginId), sampleRate, 512, error);
+        EXPECT_NE (instance, nullptr) << pluginId << ": " << error;
+
+        if (instance != nullptr && blockSizeToPrepare > 0)
+            instance->prepareToPlay (sampleRate, blockSizeToPrepare);
+
+        return instance;
+    }
+
     FixtureCallLog::FixtureCallLog()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "quelvora-clap-calls-XXXXXX").string();
@@ -45,6 +61,17 @@ namespace quelvora::test
                 ++matches;
 
         return matches;
+    }
+
+    std::vector<std::string> FixtureCallLog::linesStartingWith (const std::string& prefix) const
+    {
+        std::vector<std::string> matching;
+
+        for (const auto& line : lines())
+            if (line.rfind (prefix, 0) == 0)
+                matching.push_back (line);
+
+        return matching;
     }
 
     //==============================================================================

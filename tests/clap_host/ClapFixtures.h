@@ -2,11 +2,19 @@
     log, for the CLAP host's in-process tests. */
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace quelvora::clap_host
+{
+    class PluginInstance;
+}
 
 namespace quelvora::test
 {
@@ -14,6 +22,33 @@ namespace quelvora::test
     inline std::string clapFixture (const std::string& fileName)
     {
         return (std::filesystem::path (QUELVORA_TEST_FIXTURES_DIR) / "clap" / fileName).string();
+    }
+
+    /** A description of one plug-in of the hosting fixture "hosted.clap", as a scan makes it: the id's
+        hash as its unique id, and a name. */
+    inline juce::PluginDescription hostedDescription (const std::string& pluginId, const juce::String& name = "Hosted")
+    {
+        juce::PluginDescription description;
+        description.name = name;
+        description.pluginFormatName = "CLAP";
+        description.fileOrIdentifier = clapFixture ("hosted.clap");
+        description.uniqueId = description.deprecatedUid = juce::String (pluginId).hashCode();
+        return description;
+    }
+
+    /** A plug-in of "hosted.clap" created as the CLAP format creates it (a test failure when it cannot
+        be), and prepared when a block size is given. */
+    std::unique_ptr<clap_host::PluginInstance> hostedInstance (const std::string& pluginId, double sampleRate = 48000.0,
+                                                               int blockSizeToPrepare = 0);
+
+    /** The result of a call made on a thread of its own. */
+    template <typename Call>
+    auto onOtherThread (Call call)
+    {
+        decltype (call()) result {};
+        std::thread thread ([&] { result = call(); });
+        thread.join();
+        return result;
     }
 
     /** The log lines the host-probe fixture's messages give while it is scanned: one per severity
@@ -57,6 +92,9 @@ namespace quelvora::test
 
         /** How many lines equal the text exactly, or begin with it followed by a blank. */
         int count (const std::string& event) const;
+
+        /** The lines that begin with the text, in order. */
+        std::vector<std::string> linesStartingWith (const std::string& prefix) const;
 
         const std::string& path() const { return file; }
 

@@ -65,15 +65,6 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
-
-    template <typename Call>
-    auto onOtherThread (Call call)
-    {
-        decltype (call()) result {};
-        std::thread thread ([&] { result = call(); });
-        thread.join();
-        return result;
-    }
 }
 
 TEST (HostContext, PresentsItselfAsQuelvoraSpeakingClap1_2_10)

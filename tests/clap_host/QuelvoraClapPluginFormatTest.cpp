@@ -393,7 +393,7 @@ TEST (ClapFormat, CreatesNoInstanceAndCallsBackBeforeReturning)
 
     for (const auto& [formatName, expectedError] : { Case { "VST3", "Not a CLAP plug-in" },
                                                       Case { "clap", "Not a CLAP plug-in" },
-                                                      Case { "CLAP", "Could not create the CLAP plug-in" } })
+                                                      Case { "CLAP", "The CLAP file no longer contains " } })
     {
         QuelvoraClapPluginFormat format;
         juce::PluginDescription description;

@@ -284,7 +284,7 @@ TEST (ProcessBlock, AudioAndMessageThreadsMayUseTheInstanceAtOnce)
     ASSERT_NE (instance, nullptr);
 
     std::atomic<bool> running { true };
-    std::atomic<int> wrongSamples { 0 };
+    std::atomic<int> blocks { 0 }, processedBlocks { 0 }, wrongSamples { 0 };
 
     std::thread audio ([&]
     {
@@ -294,19 +294,24 @@ TEST (ProcessBlock, AudioAndMessageThreadsMayUseTheInstanceAtOnce)
             juce::MidiBuffer midi;
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
             instance->processBlock (buffer, midi);
+            ++blocks;
 
             // Either the whole block was processed or it was silenced.
             const auto sample = buffer.getSample (1, 650);
+
+            if (sample != 0.0f)
+                ++processedBlocks;
 
             if (sample != 0.0f && std::abs (sample - doubledPlusOffset (1, 650)) > 1.0e-5f)
                 ++wrongSamples;
         }
     });
 
-    for (int round = 0; round < 40; ++round)
+    // Keep changing what processing depends on until the audio thread has had many blocks.
+    for (int round = 0; round < 40 || blocks < 4000; ++round)
     {
         instance->prepareToPlay (round % 2 == 0 ? 44100.0 : 48000.0, 256 + 64 * (round % 3));
-        instance->getClapParameters()[round % 5]->setValue ((float) round / 40.0f);
+        instance->getClapParameters()[(size_t) round % 5]->setValue ((float) (round % 40) / 40.0f);
         instance->reset();
 
         if (round % 10 == 0)
@@ -315,6 +320,7 @@ TEST (ProcessBlock, AudioAndMessageThreadsMayUseTheInstanceAtOnce)
 
     running = false;
     audio.join();
+    EXPECT_GT (processedBlocks, 0);
     EXPECT_EQ (wrongSamples, 0);
 }
 

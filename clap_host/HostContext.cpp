@@ -241,9 +241,15 @@ namespace quelvora::clap_host::detail
                                       + textOf (loadKey) + " " + textOf (message));
         }
 
-        // A hosted instance follows a successful load by making the matching preset its current program;
-        // without an owner (a scan probe) there is no program list to update.
-        void presetLoadLoaded (const clap_host_t*, uint32_t, const char*, const char*) {}
+        // The plug-in loaded a preset by itself: the matching preset becomes the current program. Without an
+        // owner (a scan probe, or an instance being deleted) or a preset list there is nothing to update.
+        void presetLoadLoaded (const clap_host_t* host, uint32_t kind, const char* location, const char* loadKey)
+        {
+            if (! onMessageThread())
+                return;
+
+            contextOf (host).withOwner ([&] (PluginInstance& instance) { instance.presetReportedLoaded (kind, textOf (location), textOf (loadKey)); });
+        }
 
         const clap_host_preset_load_t presetLoadExtension { presetLoadOnError, presetLoadLoaded };
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace quelvora::clap_host
@@ -86,6 +87,25 @@ namespace quelvora::clap_host
 
             /** The hosted instance; written only by its constructor and destructor, read on any thread. */
             std::atomic<PluginInstance*> owner { nullptr };
+
+            /** Held by the instance's destructor while it clears owner, and by work posted to the message
+                thread for the whole time it uses the owner, so the owner cannot go in the middle. */
+            std::recursive_mutex ownerLock;
+
+            /** Calls use with the owner under ownerLock when there still is one; false when there is not. */
+            template <typename Use>
+            bool withOwner (Use&& use)
+            {
+                const std::lock_guard<std::recursive_mutex> guard (ownerLock);
+
+                if (auto* instance = owner.load())
+                {
+                    use (*instance);
+                    return true;
+                }
+
+                return false;
+            }
 
             /** Set by the owner after the plug-in's init succeeded; null after destroy. Message thread. */
             const clap_plugin_t* plugin = nullptr;

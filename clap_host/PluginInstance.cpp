@@ -194,6 +194,9 @@ namespace quelvora::clap_host
             params != nullptr && params->count != nullptr && params->get_info != nullptr)
             paramsExt = params;
 
+        if (const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE); state != nullptr && state->save != nullptr && state->load != nullptr)
+            stateExt = state;
+
         if (const auto* latency = extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY); latency != nullptr && latency->get != nullptr)
             latencyExt = latency;
 
@@ -202,6 +205,11 @@ namespace quelvora::clap_host
 
         if (const auto* notes = extension<clap_plugin_note_ports_t> (CLAP_EXT_NOTE_PORTS); notes != nullptr && notes->count != nullptr && notes->get != nullptr)
             notePortsExt = notes;
+
+        presetLoadExt = extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD);
+
+        if (presetLoadExt == nullptr)
+            presetLoadExt = extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD_COMPAT);
 
         for (int bus = 0; bus < getBusCount (true); ++bus)
             inputPortChannels.push_back ((juce::uint32) getBus (true, bus)->getDefaultLayout().size());
@@ -227,8 +235,12 @@ namespace quelvora::clap_host
 
     PluginInstance::~PluginInstance()
     {
-        // First: host callbacks made from now on no longer reach this instance.
-        hostContext->owner.exchange (nullptr);
+        // First: host callbacks made from now on no longer reach this instance, and work posted to the
+        // message thread that is using it right now finishes before the instance goes.
+        {
+            const std::lock_guard<std::recursive_mutex> guard (hostContext->ownerLock);
+            hostContext->owner.exchange (nullptr);
+        }
 
         auto release = std::make_shared<PluginRelease> (PluginRelease { module, hostContext, plugin, stopAndMarkInactive() });
 
@@ -303,14 +315,18 @@ namespace quelvora::clap_host
 
         active = true;
         hostContext->latencyChanged = false;
+        updateLatency();
+    }
 
-        if (latencyExt != nullptr)
-        {
-            const auto latency = (int) juce::jmin (latencyExt->get (plugin), maximumLatencySamples);
+    void PluginInstance::updateLatency()
+    {
+        if (latencyExt == nullptr || ! active)
+            return;
 
-            if (latency != getLatencySamples())
-                setLatencySamples (latency);
-        }
+        const auto latency = (int) juce::jmin (latencyExt->get (plugin), maximumLatencySamples);
+
+        if (latency != getLatencySamples())
+            setLatencySamples (latency);
     }
 
     void PluginInstance::rebuildStaging()
@@ -383,22 +399,6 @@ namespace quelvora::clap_host
     // The plug-in's own editor is not embedded yet, so the instance offers none.
     juce::AudioProcessorEditor* PluginInstance::createEditor() { return nullptr; }
     bool PluginInstance::hasEditor() const                      { return false; }
-
-    // Programs are the plug-in's discovered presets, which this instance does not read yet.
-    int PluginInstance::getNumPrograms()                        { return 0; }
-    int PluginInstance::getCurrentProgram()                     { return -1; }
-    void PluginInstance::setCurrentProgram (int)                {}
-    const juce::String PluginInstance::getProgramName (int)     { return {}; }
-    void PluginInstance::changeProgramName (int, const juce::String&) {}
-
-    // The plug-in's state is not saved or restored yet: nothing is written, and a load is refused.
-    void PluginInstance::getStateInformation (juce::MemoryBlock& destData) { destData.reset(); }
-
-    void PluginInstance::setStateInformation (const void*, int sizeInBytes)
-    {
-        if (sizeInBytes > 0)
-            juce::Logger::writeToLog ("[CLAP] " + getName() + ": restoring a saved state is not supported");
-    }
 
     bool PluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
     {

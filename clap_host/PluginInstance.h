@@ -13,11 +13,13 @@
 #include "clap_host/EventLists.h"
 #include "clap_host/HostContext.h"
 #include "clap_host/Module.h"
+#include "clap_host/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -90,6 +92,22 @@ namespace quelvora::clap_host
         /** The instance's try_push: what the plug-in reports while it processes or flushes. */
         static bool tryPushOutputEvent (const clap_output_events_t* list, const clap_event_header_t* event);
 
+        /** Restores a state block on the message thread: through "clap.state", or from the parameter
+            document when the plug-in has no state of its own. */
+        void loadState (const juce::MemoryBlock& block);
+
+        /** The plug-in's presets, or null until they are known (the first call asks the preset store). */
+        presets::PresetList presetRefs();
+
+        /** Loads one preset; on another thread the load is posted to the message thread. */
+        bool loadPreset (int index);
+
+        /** The plug-in says it loaded this preset itself; it becomes the current program when listed. */
+        void presetReportedLoaded (uint32_t kind, const juce::String& location, const juce::String& loadKey);
+
+        /** The root element of the state document of a plug-in without "clap.state". */
+        static constexpr const char* parameterDocumentTag = "QUELVORA_CLAP_PARAMS";
+
         /** The parameters in creation order. */
         const std::vector<ClapParameter*>& getClapParameters() const { return parameters; }
 
@@ -135,6 +153,9 @@ namespace quelvora::clap_host
         void copyOutput (juce::AudioBuffer<float>& buffer, int offset, int length);
         ClapParameter* parameterWithId (clap_id id) const;
         void takeOutputEvent (const clap_event_header_t& event);
+        void saveState (juce::MemoryBlock& block);
+        void updateLatency();
+        void announceProgramChange();
 
         //==============================================================================
         /** Keeps the library loaded for the life of the instance; released last. */
@@ -143,7 +164,16 @@ namespace quelvora::clap_host
         const clap_plugin_t* plugin = nullptr;
         juce::PluginDescription description;
 
+        const clap_plugin_preset_load_t* presetLoadExt = nullptr;
+
+        // The preset list and whether a request for it is outstanding; any thread.
+        std::mutex presetMutex;
+        presets::PresetList presetList;
+        bool presetsRequested = false;
+        std::atomic<int32_t> currentProgram { -1 };
+
         const clap_plugin_params_t* paramsExt = nullptr;
+        const clap_plugin_state_t* stateExt = nullptr;
         const clap_plugin_latency_t* latencyExt = nullptr;
         const clap_plugin_tail_t* tailExt = nullptr;
         const clap_plugin_note_ports_t* notePortsExt = nullptr;
@@ -191,6 +221,10 @@ namespace quelvora::clap_host
 
         juce::MidiBuffer midiOut;
         bool collectMidiOut = false;
+
+        /** The last state saved on the message thread or loaded; what other threads are given. */
+        juce::CriticalSection stateLock;
+        juce::MemoryBlock cachedState;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginInstance)
     };

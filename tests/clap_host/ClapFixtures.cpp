@@ -1,6 +1,7 @@
 #include "tests/clap_host/ClapFixtures.h"
 
 #include "clap_host/PluginInstance.h"
+#include "clap_host/PresetStore.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,52 @@ namespace quelvora::test
         return instance;
     }
 
+    clap_host::ClapParameter& clapParameter (const clap_host::PluginInstance& instance, uint32_t id)
+    {
+        for (auto* candidate : instance.getClapParameters())
+            if (candidate->info.id == id)
+                return *candidate;
+
+        ADD_FAILURE() << "no parameter " << id;
+        return *instance.getClapParameters().front();
+    }
+
+    void processSilence (clap_host::PluginInstance& instance, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), numSamples);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    }
+
+    PresetLibrary::PresetLibrary (const juce::String& id, const juce::String& scenarioText) : pluginId (id)
+    {
+        scenario.replaceWithText (scenarioText);
+        setenv ("QUELVORA_CLAP_FIXTURE_PRESET_SCENARIO", scenario.getFullPathName().toRawUTF8(), 1);
+    }
+
+    PresetLibrary::~PresetLibrary()
+    {
+        unsetenv ("QUELVORA_CLAP_FIXTURE_PRESET_SCENARIO");
+        clap_host::presets::cacheFile (copy.path, pluginId).deleteFile();
+    }
+
+    std::shared_ptr<clap_host::Module> PresetLibrary::open() const
+    {
+        juce::String error;
+        auto module = clap_host::Module::open (copy.path, error);
+        EXPECT_NE (module, nullptr) << error;
+        return module;
+    }
+
+    juce::PluginDescription PresetLibrary::description (const juce::String& name) const
+    {
+        auto result = hostedDescription (pluginId.toStdString(), name);
+        result.fileOrIdentifier = copy.path;
+        return result;
+    }
+
+    //==============================================================================
     FixtureCallLog::FixtureCallLog()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "quelvora-clap-calls-XXXXXX").string();

@@ -13,6 +13,8 @@
 
 namespace quelvora::clap_host
 {
+    class ClapParameter;
+    class Module;
     class PluginInstance;
 }
 
@@ -40,6 +42,12 @@ namespace quelvora::test
         be), and prepared when a block size is given. */
     std::unique_ptr<clap_host::PluginInstance> hostedInstance (const std::string& pluginId, double sampleRate = 48000.0,
                                                                int blockSizeToPrepare = 0);
+
+    /** The parameter of an instance with this CLAP id (a test failure, and the first one, when it has none). */
+    clap_host::ClapParameter& clapParameter (const clap_host::PluginInstance& instance, uint32_t id);
+
+    /** Processes one block of silence of the given length, without MIDI. */
+    void processSilence (clap_host::PluginInstance& instance, int numSamples = 64);
 
     /** The result of a call made on a thread of its own. */
     template <typename Call>
@@ -78,6 +86,26 @@ namespace quelvora::test
 
         juce::File folder { juce::File::createTempFile ("quelvora-clap-copy") };
         juce::String path;
+    };
+
+    /** A copy of the "presets" fixture whose provider follows a scenario of its own, so the process-wide
+        preset store and the cache folder never carry presets between tests; the plug-in's cache file
+        goes with it. */
+    class PresetLibrary
+    {
+    public:
+        PresetLibrary (const juce::String& pluginId, const juce::String& scenarioText);
+        ~PresetLibrary();
+
+        /** The copy's module. */
+        std::shared_ptr<clap_host::Module> open() const;
+
+        /** A description of one plug-in of the copy. */
+        juce::PluginDescription description (const juce::String& name = "Presets") const;
+
+        const juce::String pluginId;
+        FixtureCopy copy { "presets.clap", "presets.clap" };
+        juce::File scenario { copy.folder.getChildFile ("scenario.txt") };
     };
 
     /** Points the fixtures' call log at a fresh temporary file for as long as it lives. */

@@ -13,24 +13,7 @@ using namespace quelvora::test;
 
 namespace
 {
-    ClapParameter& parameter (const PluginInstance& instance, clap_id id)
-    {
-        for (auto* candidate : instance.getClapParameters())
-            if (candidate->info.id == id)
-                return *candidate;
 
-        ADD_FAILURE() << "no parameter " << id;
-        return *instance.getClapParameters().front();
-    }
-
-    /** Processes one 64-sample block of silence. */
-    void processBlock (PluginInstance& instance)
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        instance.processBlock (buffer, midi);
-    }
 
     juce::StringArray strings (std::initializer_list<const char*> texts)
     {
@@ -68,7 +51,7 @@ TEST (ClapParameter, StepsAndValueStringsFollowTheSteppedRange)
     {
         const auto instance = hostedInstance (c.pluginId);
         ASSERT_NE (instance, nullptr);
-        const auto& p = parameter (*instance, c.id);
+        const auto& p = clapParameter (*instance, c.id);
         const auto where = std::string (c.pluginId) + " id " + std::to_string (c.id);
 
         EXPECT_EQ (p.getNumSteps(), c.steps) << where;
@@ -84,7 +67,7 @@ TEST (ClapParameter, ReportsInfoAndMapsUnusableRangesToZero)
     ASSERT_NE (instance, nullptr);
     ASSERT_EQ (instance->getParameters().size(), 10);
 
-    const auto& gain = parameter (*instance, 1);
+    const auto& gain = clapParameter (*instance, 1);
     EXPECT_EQ (gain.getName (100), "Gain");
     EXPECT_EQ (gain.getName (2), "Ga");
     EXPECT_EQ (gain.getParameterID(), "1");
@@ -95,18 +78,18 @@ TEST (ClapParameter, ReportsInfoAndMapsUnusableRangesToZero)
     EXPECT_FALSE (gain.isMetaParameter());
 
     // Hidden, and a default below the range.
-    const auto& lowDefault = parameter (*instance, 13);
+    const auto& lowDefault = clapParameter (*instance, 13);
     EXPECT_FALSE (lowDefault.isAutomatable());
     EXPECT_EQ (lowDefault.getDefaultValue(), 0.0f);
 
     // max equal to min.
-    const auto& flat = parameter (*instance, 12);
+    const auto& flat = clapParameter (*instance, 12);
     EXPECT_EQ (flat.getValue(), 0.0f);
     EXPECT_EQ (flat.getDefaultValue(), 0.0f);
     EXPECT_EQ (flat.getValueForText ("5"), 0.0f);
 
     // Stepped, but not automatable.
-    EXPECT_FALSE (parameter (*instance, 9).isAutomatable());
+    EXPECT_FALSE (clapParameter (*instance, 9).isAutomatable());
 }
 
 TEST (ClapParameter, TextsComeFromThePluginOnlyOnTheMessageThread)
@@ -115,8 +98,8 @@ TEST (ClapParameter, TextsComeFromThePluginOnlyOnTheMessageThread)
     const auto instance = hostedInstance ("org.quelvora.test.gain");
     ASSERT_NE (instance, nullptr);
 
-    auto& gain = parameter (*instance, 1);
-    auto& drive = parameter (*instance, 3);
+    auto& gain = clapParameter (*instance, 1);
+    auto& drive = clapParameter (*instance, 3);
 
     EXPECT_EQ (gain.getText (0.5f, 100), "50 %");
     EXPECT_EQ (gain.getText (0.5f, 2), "50");
@@ -142,7 +125,7 @@ TEST (ClapParameter, TextsComeFromThePluginOnlyOnTheMessageThread)
     EXPECT_EQ (drive.getText (0.25f, 100), "2.500");
 
     // A text without its end and a name without its end are read only as far as their buffers go.
-    const auto& unterminated = parameter (*instance, 30);
+    const auto& unterminated = clapParameter (*instance, 30);
     EXPECT_EQ (unterminated.getText (0.0f, 1024), juce::String::repeatedString ("x", 256));
     EXPECT_EQ (unterminated.getName (1024), juce::String::repeatedString ("n", 256));
 }
@@ -153,15 +136,15 @@ TEST (ClapParameter, AHostChangeIsClampedAndSentWithTheNextBlockOnly)
     auto instance = hostedInstance ("org.quelvora.test.gain", 48000.0, 512);
     ASSERT_NE (instance, nullptr);
 
-    auto& drive = parameter (*instance, 3);
+    auto& drive = clapParameter (*instance, 3);
     drive.setValue (1.5f);
     EXPECT_EQ (drive.getValue(), 1.0f);
 
-    auto& mode = parameter (*instance, 7);
+    auto& mode = clapParameter (*instance, 7);
     mode.setValue (0.6f);
 
-    processBlock (*instance);
-    processBlock (*instance);
+    processSilence (*instance);
+    processSilence (*instance);
 
     EXPECT_EQ (calls.linesStartingWith ("hosted event org.quelvora.test.gain"), (std::vector<std::string> {
         "hosted event org.quelvora.test.gain param time=0 id=3 value=10 note=-1 port=-1 channel=-1 key=-1 cookie=set",
@@ -174,7 +157,7 @@ TEST (ClapParameter, ARescanKeepsADroppedParameterButSendsItNothing)
     auto instance = hostedInstance ("org.quelvora.test.gain", 48000.0, 512);
     ASSERT_NE (instance, nullptr);
 
-    auto& mode = parameter (*instance, 7);
+    auto& mode = clapParameter (*instance, 7);
     mode.setValue (0.75f);
 
     setenv ("QUELVORA_CLAP_FIXTURE_HIDE_PARAM", "7", 1);
@@ -182,13 +165,13 @@ TEST (ClapParameter, ARescanKeepsADroppedParameterButSendsItNothing)
     unsetenv ("QUELVORA_CLAP_FIXTURE_HIDE_PARAM");
 
     EXPECT_EQ (instance->getParameters().size(), 10);
-    EXPECT_EQ (&parameter (*instance, 7), &mode);
+    EXPECT_EQ (&clapParameter (*instance, 7), &mode);
     EXPECT_FALSE (mode.present);
     EXPECT_EQ (mode.getValue(), 0.75f);
 
     mode.setValue (1.0f);
-    parameter (*instance, 1).setValue (1.0f);
-    processBlock (*instance);
+    clapParameter (*instance, 1).setValue (1.0f);
+    processSilence (*instance);
 
     EXPECT_EQ (calls.linesStartingWith ("hosted event org.quelvora.test.gain"), (std::vector<std::string> {
         "hosted event org.quelvora.test.gain param time=0 id=1 value=1 note=-1 port=-1 channel=-1 key=-1 cookie=set" }));
@@ -203,10 +186,10 @@ TEST (ClapParameter, TheFirstBypassParameterCreatedIsTheBypass)
 {
     const auto instance = hostedInstance ("org.quelvora.test.gain");
     ASSERT_NE (instance, nullptr);
-    EXPECT_EQ (instance->getBypassParameter(), &parameter (*instance, 20));
+    EXPECT_EQ (instance->getBypassParameter(), &clapParameter (*instance, 20));
 
     instance->rebuildParameters();
-    EXPECT_EQ (instance->getBypassParameter(), &parameter (*instance, 20));
+    EXPECT_EQ (instance->getBypassParameter(), &clapParameter (*instance, 20));
 
     const auto withoutParameters = hostedInstance ("org.quelvora.test.narrow");
     ASSERT_NE (withoutParameters, nullptr);
@@ -226,9 +209,9 @@ TEST (ClapParameter, RefreshingValuesTellsListenersOfWhatThePluginHolds)
     auto instance = hostedInstance ("org.quelvora.test.gain", 48000.0, 512);
     ASSERT_NE (instance, nullptr);
 
-    auto& drive = parameter (*instance, 3);
+    auto& drive = clapParameter (*instance, 3);
     drive.setValue (1.0f);
-    processBlock (*instance);   // the plug-in now holds 10
+    processSilence (*instance);   // the plug-in now holds 10
 
     Counter counter;
     drive.addListener (&counter);

@@ -30,13 +30,6 @@ namespace
         return result;
     }
 
-    void processOneBlock (PluginInstance& instance, int numSamples = 64)
-    {
-        juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), numSamples);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        instance.processBlock (buffer, midi);
-    }
 
     struct BusExpectation
     {
@@ -173,7 +166,7 @@ TEST (PluginInstance, ActivatesOnlyWhenTheRateOrASizeBeyondTheLastActivationAsks
     instance->prepareToPlay (44100.0, 32);
     instance->prepareToPlay (44100.0, 20);
     instance->prepareToPlay (48000.0, 32);
-    processOneBlock (*instance);
+    processSilence (*instance);
     instance->releaseResources();
     instance->releaseResources();
 
@@ -283,7 +276,7 @@ TEST (PluginInstance, DeletedOnAnotherThreadItDeactivatesAndDestroysOnTheMessage
     ASSERT_NE (instance, nullptr);
 
     instance->prepareToPlay (44100.0, 512);
-    processOneBlock (*instance);
+    processSilence (*instance);
 
     std::thread deleter ([&instance] { instance.reset(); });
     deleter.join();

@@ -17,33 +17,6 @@ namespace
 {
     const juce::String synthId = "org.quelvora.test.presets-synth";
 
-    /** A copy of the presets fixture with a scenario of its own. */
-    struct PresetLibrary
-    {
-        explicit PresetLibrary (const juce::String& scenarioText)
-        {
-            scenario.replaceWithText (scenarioText);
-            setenv ("QUELVORA_CLAP_FIXTURE_PRESET_SCENARIO", scenario.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~PresetLibrary()
-        {
-            unsetenv ("QUELVORA_CLAP_FIXTURE_PRESET_SCENARIO");
-            presets::cacheFile (copy.path, synthId).deleteFile();
-        }
-
-        std::shared_ptr<Module> open() const
-        {
-            juce::String error;
-            auto module = Module::open (copy.path, error);
-            EXPECT_NE (module, nullptr) << error;
-            return module;
-        }
-
-        FixtureCopy copy { "presets.clap", "presets.clap" };
-        juce::File scenario { copy.folder.getChildFile ("scenario.txt") };
-    };
-
     std::vector<std::string> namesOf (const presets::PresetList& list)
     {
         std::vector<std::string> names;
@@ -78,7 +51,7 @@ TEST (PresetStore, RequestsWhileDiscoveryRunsGetTheirCallbacksOnceInOrderThenThe
 {
     FixtureCallLog calls;
     const auto gate = juce::File::createTempFile ("quelvora-gate");
-    PresetLibrary library ("gate " + gate.getFullPathName() + "\nlocation plugin\npreset Zed|z|\npreset Alpha|a|\n");
+    PresetLibrary library (synthId, "gate " + gate.getFullPathName() + "\nlocation plugin\npreset Zed|z|\npreset Alpha|a|\n");
     const auto module = library.open();
     ASSERT_NE (module, nullptr);
 
@@ -137,7 +110,7 @@ TEST (PresetStore, RequestsWhileDiscoveryRunsGetTheirCallbacksOnceInOrderThenThe
 TEST (PresetStore, AValidCacheFileAnswersAtOnceWithoutStartingTheProvider)
 {
     FixtureCallLog calls;
-    PresetLibrary library ("location plugin\npreset Fresh|f|\n");
+    PresetLibrary library (synthId, "location plugin\npreset Fresh|f|\n");
     presets::writeCache (library.copy.path, synthId, { { "Cached", CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "", "c" } });
 
     bool ran = false;
@@ -152,7 +125,7 @@ TEST (PresetStore, AValidCacheFileAnswersAtOnceWithoutStartingTheProvider)
 TEST (PresetStore, AChangedModuleIsDiscoveredAgainAndItsCacheRewritten)
 {
     FixtureCallLog calls;
-    PresetLibrary library ("location plugin\npreset Fresh|f|\n");
+    PresetLibrary library (synthId, "location plugin\npreset Fresh|f|\n");
     presets::writeCache (library.copy.path, synthId, { { "Stale", CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "", "s" } });
 
     const juce::File moduleFile (library.copy.path);
@@ -172,7 +145,7 @@ TEST (PresetStore, AChangedModuleIsDiscoveredAgainAndItsCacheRewritten)
 TEST (PresetStore, BlockingDiscoveryAnswersTheListOnTheCallingThread)
 {
     FixtureCallLog calls;
-    PresetLibrary library ("location plugin\npreset Now|n|\n");
+    PresetLibrary library (synthId, "location plugin\npreset Now|n|\n");
 
     presets::blockingDiscovery() = true;
     const auto list = presets::Store::get().request (library.open(), synthId, {});
@@ -186,7 +159,7 @@ TEST (PresetStore, BlockingDiscoveryAnswersTheListOnTheCallingThread)
 
 TEST (PresetStore, ReadsOnlyCacheFilesWrittenForThisPluginModuleAndStamp)
 {
-    PresetLibrary library ("");
+    PresetLibrary library (synthId, "");
     const auto path = library.copy.path;
     const auto stamp = presets::moduleStamp (path);
     const auto file = presets::cacheFile (path, synthId);

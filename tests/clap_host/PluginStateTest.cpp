@@ -232,31 +232,47 @@ TEST (PluginState, ProgramsAreThePresetsOnceDiscoveryEnds)
     EXPECT_EQ (instance->getCurrentProgram(), 0);
     ASSERT_TRUE (runMessagesUntil ([&] { return instance->getCurrentProgram() == 3; }));
 
+    // A load the plug-in reports by itself selects the preset that matches exactly, or nothing.
+    instance->presetReportedLoaded (CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "", "pads/2");
+    EXPECT_EQ (instance->getCurrentProgram(), 2);
+    instance->presetReportedLoaded (CLAP_PRESET_DISCOVERY_LOCATION_FILE, "", "pads/10");
+    EXPECT_EQ (instance->getCurrentProgram(), 2);
+    instance->presetReportedLoaded (CLAP_PRESET_DISCOVERY_LOCATION_FILE, presetFile.getFullPathName(), "bright");
+    EXPECT_EQ (instance->getCurrentProgram(), 0);
+
     instance->removeListener (&changes);
 }
 
-TEST (PluginState, APostedRestoreAndADeletionOnAnotherThreadNeverOverlap)
+TEST (PluginState, AnInstanceDeletedOnAnotherThreadWaitsForARestoreInProgress)
 {
+    FixtureCallLog calls;
     PresetLibrary library (synthId, "");
     const std::string state = "values 0.5 2 0";
+    setenv ("QUELVORA_CLAP_FIXTURE_STATE_LOAD_DELAY_MS", "50", 1);
 
-    for (int round = 0; round < 20; ++round)
+    for (int round = 1; round <= 3; ++round)
     {
         auto instance = create (library);
         ASSERT_NE (instance, nullptr);
         auto* raw = instance.get();
-
         onOtherThread ([&] { raw->setStateInformation (state.data(), (int) state.size()); return 0; });
 
-        // The message thread runs the restore while another thread deletes the instance.
-        std::thread deleter ([&instance, round]
+        // While the message thread is inside the posted restore, another thread deletes the instance.
+        std::thread deleter ([&instance, &calls, round]
         {
-            std::this_thread::sleep_for (std::chrono::microseconds (round * 50));
+            while (calls.count ("presets begin-state-load") < round)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
             instance.reset();
         });
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
         deleter.join();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        EXPECT_EQ (calls.count ("presets state-load"), round);
+        EXPECT_EQ (calls.count ("presets plugin-destroy"), round);
     }
+
+    unsetenv ("QUELVORA_CLAP_FIXTURE_STATE_LOAD_DELAY_MS");
 }

@@ -159,7 +159,14 @@ namespace quelvora::clap_host::presets
         return store;
     }
 
-    Store::Store() : pool (std::make_unique<DiscoveryThread>()) {}
+    Store::Store()
+    {
+        // The store lives until the process exits and its thread with it. Touching the framework's
+        // per-thread bookkeeping here, before the thread starts, makes that bookkeeping outlive the
+        // store instead of being made by the new thread and torn down while the thread still runs.
+        juce::Thread::getCurrentThread();
+        pool = std::make_unique<DiscoveryThread>();
+    }
 
     Store::~Store()
     {

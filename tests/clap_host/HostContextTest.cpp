@@ -65,15 +65,6 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
-
-    template <typename Call>
-    auto onOtherThread (Call call)
-    {
-        decltype (call()) result {};
-        std::thread thread ([&] { result = call(); });
-        thread.join();
-        return result;
-    }
 }
 
 TEST (HostContext, PresentsItselfAsQuelvoraSpeakingClap1_2_10)
@@ -84,7 +75,7 @@ TEST (HostContext, PresentsItselfAsQuelvoraSpeakingClap1_2_10)
     EXPECT_STREQ (context->host.name, "QuelVORA");
     EXPECT_STREQ (context->host.vendor, "QuelVORA");
     EXPECT_STREQ (context->host.version, "1.0"); // no application object in a test program
-    EXPECT_GT (std::strlen (context->host.url), 0u);
+    EXPECT_TRUE (juce::URL (context->host.url).getDomain().endsWith (".invalid")) << context->host.url; // announces no real site
     EXPECT_EQ (context->host.clap_version.major, 1u);
     EXPECT_EQ (context->host.clap_version.minor, 2u);
     EXPECT_EQ (context->host.clap_version.revision, 10u);

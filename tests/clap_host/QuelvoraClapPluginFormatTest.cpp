@@ -392,9 +392,12 @@ TEST (ClapFormat, RefusesWhatIsNoCLAPPlugInAndCallsBackBeforeReturning)
     struct Case { const char* description; const char* formatName; std::string file; const char* error; };
 
     // A description of another format (exact letter case counts) is refused with its own text; a
-    // CLAP description of a file that is not there gives no instance and says why.
+    // CLAP description of a plug-in its file no longer holds, or of a file that is not there, gives no
+    // instance and says why.
     for (const auto& c : { Case { "another format", "VST3", clapFixture ("effect.clap"), "Not a CLAP plug-in" },
                            Case { "lower-case format name", "clap", clapFixture ("effect.clap"), "Not a CLAP plug-in" },
+                           Case { "a plug-in the file no longer holds", "CLAP", clapFixture ("effect.clap"),
+                                  "The CLAP file no longer contains " },
                            Case { "missing file", "CLAP", "/no/such/folder/effect.clap", nullptr } })
     {
         SCOPED_TRACE (c.description);

@@ -153,7 +153,7 @@ juce::Slider::SliderLayout QuelvoraKnobLookAndFeel::getSliderLayout (juce::Slide
 
     if (slider.isRotary() && (bool) slider.getProperties().getWithDefault (Properties::insideCaption, false))
     {
-        const auto inset = slider.getWidth() > 111 || slider.getHeight() < 80 ? narrowCaptionBand : wideCaptionBand;
+        const auto inset = captionBand (slider.getWidth(), slider.getHeight()).height;
         auto& area = layout.sliderBounds;
         area.setY (area.getY() + inset);
         area.setHeight (std::max (0, area.getHeight() - inset));
@@ -177,6 +177,19 @@ void QuelvoraKnobLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::L
         label.setJustificationType (juce::Justification::centredLeft);
         label.setBounds (inset, 0, width, box.getHeight());
     }
+}
+
+QuelvoraKnobLookAndFeel::CaptionBand QuelvoraKnobLookAndFeel::captionBand (int sliderWidth, int sliderHeight)
+{
+    const auto wide = sliderWidth > 111;
+    const auto height = wide || sliderHeight < 80 ? narrowCaptionBand : wideCaptionBand;
+    return { height, wide ? 13.0f : 12.0f, height == wideCaptionBand ? 2 : 1 };
+}
+
+bool QuelvoraKnobLookAndFeel::bipolar (const juce::Slider& slider)
+{
+    return (bool) slider.getProperties().getWithDefault (Properties::bipolar, false)
+        && slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0;
 }
 
 void QuelvoraKnobLookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bool) {}

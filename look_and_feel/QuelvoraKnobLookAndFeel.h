@@ -70,6 +70,19 @@ public:
 
     static ToggleLayout toggleLayout (int width, int height);
 
+    /** The caption band of a rotary slider with quelvoraInsideCaption, at its top. */
+    struct CaptionBand
+    {
+        int height = 0;
+        float fontHeight = 0;  ///< Inter SemiBold
+        int maximumLines = 1;
+    };
+
+    static CaptionBand captionBand (int sliderWidth, int sliderHeight);
+
+    /** True when the slider asks for a bipolar display and its range runs from below 0 to above 0. */
+    static bool bipolar (const juce::Slider& slider);
+
     /** The centre of a combo box's chevron; studio boxes place it differently. */
     static juce::Point<float> comboChevronCentre (int width, int height, bool studio);
 
@@ -116,6 +129,10 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;

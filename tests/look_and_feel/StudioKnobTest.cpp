@@ -1,9 +1,8 @@
 #include "look_and_feel/StudioKnob.h"
 
 #include "look_and_feel/StudioPhotographs.h"
+#include "tests/look_and_feel/StudioPhotographsHidden.h"
 #include "tests/theme/PainterTestSupport.h"
-
-#include <set>
 
 namespace
 {
@@ -11,49 +10,6 @@ namespace
     using namespace quelvora::test;
 
     constexpr float start = -2.4f, end = 2.4f;
-
-    /** Hides some photographs (by file name) for its lifetime: the caches start empty and the embedded
-        table answers nothing for those names; everything is put back afterwards. */
-    class HiddenPhotographs
-    {
-    public:
-        explicit HiddenPhotographs (std::set<juce::String> fileNames)
-            : savedPhotos (detail::photoCache()), savedScaled (detail::scaledPhotoCache()),
-              real (detail::photoSources()), scope (hiding (std::move (fileNames), real))
-        {
-            detail::photoCache().clear();
-            detail::scaledPhotoCache().clear();
-        }
-
-        ~HiddenPhotographs()
-        {
-            detail::photoCache() = savedPhotos;
-            detail::scaledPhotoCache() = savedScaled;
-        }
-
-    private:
-        static detail::PhotoSources hiding (std::set<juce::String> fileNames, const detail::PhotoSources& real)
-        {
-            std::set<juce::String> hidden;
-            for (const auto& name : fileNames)
-                hidden.insert (detail::resourceNameFor (name));
-
-            return { [hidden, real] (const char* resource, int& size) -> const char*
-                     {
-                         if (hidden.count (resource) != 0)
-                         {
-                             size = 0;
-                             return nullptr;
-                         }
-                         return real.namedResource (resource, size);
-                     },
-                     [] (const juce::String&) { return juce::String(); } };
-        }
-
-        std::map<juce::String, juce::Image> savedPhotos, savedScaled;
-        detail::PhotoSources real;
-        detail::ScopedPhotoSources scope;
-    };
 
     class StudioKnob : public PainterTest
     {

@@ -4,7 +4,7 @@
 
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 #include "look_and_feel/StudioKnob.h"
-#include "look_and_feel/StudioPhotographs.h"
+#include "tests/look_and_feel/StudioPhotographsHidden.h"
 #include "theme/QuelvoraPluginUITheme.h"
 
 namespace
@@ -210,30 +210,6 @@ namespace
     }
 
     //==============================================================================
-    /** Hides every studio photograph while it lives, and puts the photograph caches back afterwards. */
-    class NoPhotographs
-    {
-    public:
-        NoPhotographs()
-            : photos (quelvora::studio::detail::photoCache()), scaled (quelvora::studio::detail::scaledPhotoCache()),
-              scope ({ [] (const char*, int& size) -> const char* { size = 0; return nullptr; },
-                       [] (const juce::String&) { return juce::String(); } })
-        {
-            quelvora::studio::detail::photoCache().clear();
-            quelvora::studio::detail::scaledPhotoCache().clear();
-        }
-
-        ~NoPhotographs()
-        {
-            quelvora::studio::detail::photoCache() = photos;
-            quelvora::studio::detail::scaledPhotoCache() = scaled;
-        }
-
-    private:
-        std::map<juce::String, juce::Image> photos, scaled;
-        quelvora::studio::detail::ScopedPhotoSources scope;
-    };
-
     void drawKnobRow (juce::Graphics& g, juce::Rectangle<int> row)
     {
         const auto accent = QuelvoraDesign::colour (QuelvoraDesign::accentPrimary);
@@ -256,7 +232,7 @@ namespace
     {
         drawKnobRow (g, area.removeFromTop (116));
 
-        const NoPhotographs hidden;
+        const quelvora::test::HiddenPhotographs hidden (quelvora::gallery::studioPhotographNames());
         drawKnobRow (g, area.removeFromTop (116));
     }
 

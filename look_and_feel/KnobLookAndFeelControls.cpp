@@ -7,6 +7,7 @@
 #include "look_and_feel/StudioKnob.h"
 #include "look_and_feel/StudioLook.h"
 #include "theme/DesignPainting.h"
+#include "theme/QuelvoraPluginUITheme.h"
 
 namespace
 {
@@ -220,7 +221,7 @@ void QuelvoraKnobLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButto
     {
         g.setColour (role (enabled ? Role::textPrimary : Role::textDisabled));
         g.setFont (quelvora::assets::uiFont (ThemeManager::instance().scaledFont (12.5f), on)
-                       .withHeight (juce::jlimit (11.0f, 14.0f, 0.46f * (float) h) * textScale()));
+                       .withHeight (juce::jlimit (11.0f, 14.0f, 0.46f * (float) h) * quelvora::textSizeFactor()));
         g.drawText (text, juce::Rectangle<int> (10, 2, std::max (0, w - 20), std::max (0, h - 4)),
                     juce::Justification::centredLeft, true);
         return;
@@ -250,7 +251,7 @@ void QuelvoraKnobLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButto
     // Engraved studio caption: a shadow or highlight pass under the main pass.
     const auto light = quelvora::studio::look().light;
     const auto allCaps = text == text.toUpperCase();
-    const auto size = juce::jlimit (10.0f, 13.0f, (float) h * (allCaps ? 0.30f : 0.36f)) * textScale();
+    const auto size = juce::jlimit (10.0f, 13.0f, (float) h * (allCaps ? 0.30f : 0.36f)) * quelvora::textSizeFactor();
     g.setFont (quelvora::assets::interFont (size, 1).withExtraKerningFactor (allCaps ? 0.07f : 0.0f));
 
     const auto n = juce::roundToInt (juce::jlimit (0.0f, 3.0f, 0.1f * (float) h));
@@ -340,7 +341,7 @@ void QuelvoraKnobLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
     const auto colour = button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (enabled ? 1.0f : 0.48f);
     const auto requested = (float) button.getProperties().getWithDefault (Props::toggleFontHeight, 0.0);
     const auto height = requested > 0.0f ? juce::jlimit (10.0f, 18.0f, requested) : juce::jlimit (10.0f, 13.5f, 0.38f * (float) h);
-    const auto font = quelvora::assets::uiFont (ThemeManager::instance().scaledFont (12.5f), true).withHeight (height * textScale());
+    const auto font = quelvora::assets::uiFont (ThemeManager::instance().scaledFont (12.5f), true).withHeight (height * quelvora::textSizeFactor());
 
     if (flag (button, Props::wrapToggleText))
     {

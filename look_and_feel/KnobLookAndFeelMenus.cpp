@@ -5,6 +5,7 @@
 #include "dialogs/PopupGlass.h"
 #include "look_and_feel/ChromeFallbacks.h"
 #include "theme/DesignPainting.h"
+#include "theme/QuelvoraPluginUITheme.h"
 
 namespace
 {
@@ -231,7 +232,7 @@ void QuelvoraKnobLookAndFeel::drawProgressBar (juce::Graphics& g, juce::Progress
     {
         g.setColour (role (Role::textPrimary));
         g.setFont (quelvora::assets::uiFont (ThemeManager::instance().scaledFont (10.0f), true)
-                       .withHeight (juce::jlimit (9.0f, 12.0f, 0.45f * (float) height) * textScale()));
+                       .withHeight (juce::jlimit (9.0f, 12.0f, 0.45f * (float) height) * quelvora::textSizeFactor()));
         g.drawFittedText (textToShow, 0, 0, width, height, juce::Justification::centred, 1, 0.0f);
     }
 }

@@ -107,11 +107,6 @@ float QuelvoraKnobLookAndFeel::hoverAmount (const juce::Component& control, bool
     return quelvora::ui::ControlHover::instance().hoverAmount (control);
 }
 
-float QuelvoraKnobLookAndFeel::textScale()
-{
-    return juce::jlimit (0.8f, 3.0f, quelvora::colorFilterSettings().textScale);
-}
-
 //==============================================================================
 float QuelvoraKnobLookAndFeel::textButtonFontHeight (const juce::Component& button, int buttonHeight)
 {
@@ -124,18 +119,18 @@ float QuelvoraKnobLookAndFeel::textButtonFontHeight (const juce::Component& butt
 juce::Font QuelvoraKnobLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     return quelvora::assets::uiFont (ThemeManager::instance().scaledFont (12.5f), true)
-        .withHeight (textButtonFontHeight (button, buttonHeight) * textScale());
+        .withHeight (textButtonFontHeight (button, buttonHeight) * quelvora::textSizeFactor());
 }
 
 juce::Font QuelvoraKnobLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return quelvora::assets::uiFont (juce::jlimit (11.0f, 13.5f, 0.52f * (float) box.getHeight()) * textScale(), false);
+    return quelvora::assets::uiFont (juce::jlimit (11.0f, 13.5f, 0.52f * (float) box.getHeight()) * quelvora::textSizeFactor(), false);
 }
 
 juce::Font QuelvoraKnobLookAndFeel::getPopupMenuFont()
 {
     const auto size = ThemeManager::instance().scaledFont (12.0f);
-    return quelvora::assets::uiFont (size, false).withHeight (size * textScale());
+    return quelvora::assets::uiFont (size, false).withHeight (size * quelvora::textSizeFactor());
 }
 
 //==============================================================================

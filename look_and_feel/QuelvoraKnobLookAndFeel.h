@@ -54,9 +54,6 @@ public:
     /** The hover amount 0..1 of a control: 0 when disabled, 1 when highlighted, else the hover registry's fade. */
     static float hoverAmount (const juce::Component& control, bool highlighted);
 
-    /** The text-size factor, clamped to 0.8..3. */
-    static float textScale();
-
     /** The height of the text-button font before the text-size factor. */
     static float textButtonFontHeight (const juce::Component& button, int buttonHeight);
 

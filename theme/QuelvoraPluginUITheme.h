@@ -36,6 +36,13 @@ namespace quelvora
         return settings;
     }
 
+    /** The text-size factor as every font getter reads it: the record's textScale clamped to 0.8..3. */
+    inline float textSizeFactor()
+    {
+        const auto f = colorFilterSettings().textScale;
+        return f < 0.8f ? 0.8f : (f > 3.0f ? 3.0f : f);
+    }
+
     /** The colour passed through the user colour filter; unchanged while the filter is off. */
     juce::Colour applyCustomColorToColour (juce::Colour colour);
 }

@@ -99,7 +99,7 @@ namespace
             { 5.0, 20, 10.5f },      // a minimum below 10.5 counts as 10.5
         };
 
-        ASSERT_FLOAT_EQ (QuelvoraKnobLookAndFeel::textScale(), 1.25f);
+        ASSERT_FLOAT_EQ (quelvora::textSizeFactor(), 1.25f);
 
         for (const auto& c : cases)
         {
@@ -115,6 +115,9 @@ namespace
         quelvora::colorFilterSettings().textScale = 9.0f; // read clamped to 3
         juce::TextButton button;
         EXPECT_NEAR (lookAndFeel.getTextButtonFont (button, 50).getHeight(), 42.0f, 0.001f);
+
+        quelvora::colorFilterSettings().textScale = 0.1f; // read clamped to 0.8
+        EXPECT_NEAR (lookAndFeel.getTextButtonFont (button, 50).getHeight(), 14.0f * 0.8f, 0.001f);
     }
 
     TEST_F (KnobLookAndFeelTest, ComboAndPopupFontsFollowTheTextSizeFactor)

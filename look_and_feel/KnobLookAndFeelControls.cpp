@@ -3,7 +3,7 @@
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "look_and_feel/ChromeFallbacks.h"
+#include "dialogs/ChromePrimitives.h"
 #include "look_and_feel/StudioKnob.h"
 #include "look_and_feel/StudioLook.h"
 #include "theme/DesignPainting.h"

@@ -3,7 +3,7 @@
 
 #include "assets/QuelvoraUIFonts.h"
 #include "dialogs/PopupGlass.h"
-#include "look_and_feel/ChromeFallbacks.h"
+#include "dialogs/QuelvoraVectorUI.h"
 #include "theme/DesignPainting.h"
 #include "theme/QuelvoraPluginUITheme.h"
 
@@ -167,7 +167,7 @@ void QuelvoraKnobLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int w
 
     if ((bool) editor.getProperties().getWithDefault (Props::search, false))
         QuelvoraVectorUI::drawIcon (g, { searchIconLeft, ((float) height - searchIconSide) / 2.0f, searchIconSide, searchIconSide },
-                                    static_cast<QuelvoraVectorUI::Icon> (6), role (Role::textSecondary));
+                                    QuelvoraVectorUI::magnifier, role (Role::textSecondary));
 }
 
 void QuelvoraKnobLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)

@@ -320,14 +320,16 @@ TEST_F (GeneratorSoundLibraryWindow, ShutdownStopsAndDeletesEveryBusyJobWithoutA
 
 TEST_F (GeneratorSoundLibraryWindow, ShutdownDuringARealWorkerLeavesNoWorkerRunning)
 {
+    // The description comes from a scan of the instrument as it loads normally.
+    juce::KnownPluginList list;
+    list.addType (testInstrument());
+
     // The instrument takes far longer to load than the test waits.
     const auto script = library.path.getChildFile ("hang.json");
     script.replaceWithText (R"({ "createDelayMs": 120000 })");
     ScopedEnvironment environment;
     environment.set ("QUELVORA_TEST_INSTRUMENT_SCRIPT", script.getFullPathName().toStdString());
 
-    juce::KnownPluginList list;
-    list.addType (testInstrument());
     quelvora::showGeneratorSoundLibrary (list, &parent, settings);
     auto* dialog = waitForLibraryWindow();
     ASSERT_NE (dialog, nullptr);

@@ -87,6 +87,12 @@ public:
                                           const juce::String& button3, juce::MessageBoxIconType iconType,
                                           int numButtons, juce::Component* associatedComponent) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+
+    /** The face of an alert box of the given bounds and icon type, without a window: the tinted card,
+        the tone's top line and outline, the badge for an icon, and the text layout beside it.
+        glassWindow is the window whose glass backdrop shows through, or null. */
+    static void drawAlertCard (juce::Graphics&, juce::Rectangle<int> bounds, juce::MessageBoxIconType type,
+                               juce::Component* glassWindow, juce::Rectangle<int> textArea, juce::TextLayout&);
     int getAlertWindowButtonHeight() override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;

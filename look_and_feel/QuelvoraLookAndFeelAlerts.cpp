@@ -162,20 +162,26 @@ juce::AlertWindow* QuelvoraLookAndFeel::createAlertWindow (const juce::String& t
 void QuelvoraLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea,
                                         juce::TextLayout& textLayout)
 {
-    const auto b = window.getLocalBounds().toFloat();
+    drawAlertCard (g, window.getLocalBounds(), window.getAlertType(), window.isOnDesktop() ? &window : nullptr, textArea, textLayout);
+}
+
+void QuelvoraLookAndFeel::drawAlertCard (juce::Graphics& g, juce::Rectangle<int> bounds, juce::MessageBoxIconType type,
+                                         juce::Component* glassWindow, juce::Rectangle<int> textArea, juce::TextLayout& textLayout)
+{
+    const auto b = bounds.toFloat();
     const auto x = b.getX();
     const auto y = b.getY();
     const auto w = b.getWidth();
     const auto h = b.getHeight();
-    const auto type = window.getAlertType();
     const auto tone = toneOf (type);
 
     {
         juce::Path shape;
         shape.addRectangle (b);
-        const quelvora::lookandfeel::GlassLayer layer (g, window.isOnDesktop() ? &window : nullptr, shape, Design::dialogBackground);
+        const quelvora::lookandfeel::GlassLayer layer (g, glassWindow, shape, Design::dialogBackground);
 
-        g.fillAll (Design::colour (Design::dialogBackground));
+        g.setColour (Design::colour (Design::dialogBackground));
+        g.fillRect (b);
 
         g.setGradientFill ({ tone.withAlpha (lightPalette() ? 0.1f : 0.2f), x + 40.0f, y + 30.0f,
                              tone.withAlpha (0.0f), x + 0.65f * w, y + 30.0f, true });

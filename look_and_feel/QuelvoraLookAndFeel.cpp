@@ -1,6 +1,8 @@
 // The main look-and-feel itself: construction, the colour table, theme changes, typefaces and fonts.
 // The drawing slots live in the files named after their controls.
 #include "look_and_feel/QuelvoraLookAndFeel.h"
+#include "look_and_feel/QuelvoraLookAndFeelShared.h"
+#include "look_and_feel/QuelvoraLookAndFeelShared.h"
 
 #include "assets/QuelvoraUIFonts.h"
 #include "theme/QuelvoraDesign.h"
@@ -11,6 +13,7 @@
 namespace
 {
     using Role = QuelvoraDesign::ColourRole;
+    using quelvora::lookandfeel::scaled;
 
     /** One framework colour and the design role it takes; transparent black stands for no role. */
     struct ColourEntry
@@ -76,7 +79,6 @@ namespace
         return trimmed.isEmpty() || trimmed == quelvora::assets::bundledUIFontName();
     }
 
-    float scaled (float height) { return ThemeManager::instance().scaledFont (height); }
 }
 
 //==============================================================================

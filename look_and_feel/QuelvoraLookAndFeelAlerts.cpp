@@ -1,6 +1,7 @@
 // Alert windows, tooltips and call-out boxes of the main look-and-feel.
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
+#include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "look_and_feel/QuelvoraLookAndFeelGlass.h"
 
 #include "assets/QuelvoraUIFonts.h"
@@ -13,16 +14,14 @@
 namespace
 {
     using Design = QuelvoraDesign;
+    using quelvora::lookandfeel::lightPalette;
+    using quelvora::lookandfeel::scaled;
 
     constexpr float tooltipWrapWidth = 400.0f;
     constexpr int tooltipPaddingX = 20;
     constexpr int tooltipPaddingY = 12;
     constexpr float badgeSize = 40.0f;
     constexpr float cardCorner = 10.0f;
-
-    float scaled (float height) { return ThemeManager::instance().scaledFont (height); }
-
-    bool lightPalette() { return ThemeManager::instance().effectivePalette.isLight; }
 
     /** The tone of an alert: warning, information, or the accent for questions and plain messages. */
     juce::Colour toneOf (juce::MessageBoxIconType type)

@@ -2,9 +2,9 @@
 // file chooser's window border of the main look-and-feel.
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
+#include "look_and_feel/QuelvoraLookAndFeelShared.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/HoverAnimator.h"
 #include "theme/AppearanceRuntimeState.h"
 #include "theme/QuelvoraDesign.h"
 #include "theme/ThemeManager.h"
@@ -15,22 +15,13 @@
 namespace
 {
     using Design = QuelvoraDesign;
+    using quelvora::lookandfeel::hoverAmount;
+    using quelvora::lookandfeel::lightPalette;
+    using quelvora::lookandfeel::scaled;
 
     constexpr float readableContrast = 4.5f;
 
-    float scaled (float height) { return ThemeManager::instance().scaledFont (height); }
-
-    bool lightPalette() { return ThemeManager::instance().effectivePalette.isLight; }
-
     juce::Colour accentColour() { return Design::colour (Design::accentPrimary); }
-
-    float hoverAmount (juce::Component& control, bool active)
-    {
-        if (auto* entry = quelvora::chrome::HoverAnimator::instance().touch (control, active, 0, {}))
-            return entry->value;
-
-        return 0.0f;
-    }
 
     /** A rounded rectangle filled with the current fill; nothing for one without a positive size. */
     void fillRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)

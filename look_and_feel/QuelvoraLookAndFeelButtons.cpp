@@ -3,9 +3,9 @@
 #include "look_and_feel/ChromeStandIns.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
+#include "look_and_feel/QuelvoraLookAndFeelShared.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/HoverAnimator.h"
 #include "theme/AppearanceRuntimeState.h"
 #include "theme/QuelvoraDesign.h"
 #include "theme/ThemeManager.h"
@@ -16,6 +16,8 @@
 namespace
 {
     using Design = QuelvoraDesign;
+    using quelvora::lookandfeel::hoverAmount;
+    using quelvora::lookandfeel::scaled;
 
     constexpr float labelMinimumScale = 0.82f;
     constexpr int maximumLabelLines = 3;
@@ -28,8 +30,6 @@ namespace
     const juce::Identifier searchId ("quelvoraSearch");
 
     bool flag (const juce::Component& c, const juce::Identifier& id) { return (bool) c.getProperties()[id]; }
-
-    float scaled (float height) { return ThemeManager::instance().scaledFont (height); }
 
     /** r inset by d on every side, never with a negative size. */
     juce::Rectangle<float> inset (juce::Rectangle<float> r, float d)
@@ -51,15 +51,6 @@ namespace
             return ButtonStyle::ownFill;
 
         return ButtonStyle::standard;
-    }
-
-    /** The animated hover of a control, 0 when the animator has no entry for it. */
-    float hoverAmount (juce::Component& control, bool active)
-    {
-        if (auto* entry = quelvora::chrome::HoverAnimator::instance().touch (control, active, 0, {}))
-            return entry->value;
-
-        return 0.0f;
     }
 
     void drawAccentOutline (juce::Graphics& g, juce::Rectangle<float> r, float corner, bool down, float v)

@@ -3,6 +3,7 @@
 #include "look_and_feel/PopupRevealOverlay.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
+#include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "look_and_feel/QuelvoraLookAndFeelGlass.h"
 
 #include "assets/QuelvoraUIFonts.h"
@@ -17,6 +18,8 @@
 namespace
 {
     using Design = QuelvoraDesign;
+    using quelvora::lookandfeel::lightPalette;
+    using quelvora::lookandfeel::scaled;
 
     constexpr int separatorWidth = 80;
     constexpr int separatorHeight = 9;
@@ -26,9 +29,6 @@ namespace
     constexpr int widestKeyCap = 112;
     constexpr int revealRateHz = 60;
 
-    float scaled (float height) { return ThemeManager::instance().scaledFont (height); }
-
-    bool lightPalette() { return ThemeManager::instance().effectivePalette.isLight; }
 }
 
 //==============================================================================

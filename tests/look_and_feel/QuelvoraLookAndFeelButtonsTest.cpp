@@ -2,6 +2,7 @@
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
 
+#include "tests/dialogs/WindowTestSupport.h"
 #include "tests/theme/PainterTestSupport.h"
 
 #include "assets/QuelvoraUIFonts.h"
@@ -171,6 +172,25 @@ namespace quelvora::test
         field.getProperties().set ("quelvoraField", true);
         lookAndFeel.drawTextEditorOutline (g, 200, 30, field);
         EXPECT_TRUE (draws().empty()) << context.describe();
+    }
+
+    TEST_F (MainButtonsTest, AFocusedFieldEditorGetsItsFocusedOutline)
+    {
+        juce::Component window;
+        juce::TextEditor field;
+        window.setLookAndFeel (&lookAndFeel);
+        window.addAndMakeVisible (field);
+        field.setBounds (0, 0, 200, 30);
+        field.getProperties().set ("quelvoraField", true);
+        showOnDesktop (window, { 200, 200, 220, 50 });
+        field.grabKeyboardFocus();
+        ASSERT_TRUE (runLoopUntil ([&] { return field.hasKeyboardFocus (true); }));
+
+        lookAndFeel.drawTextEditorOutline (g, 200, 30, field);
+        ASSERT_EQ (draws().size(), 1u);
+        EXPECT_EQ (argb (draws().front().colour()), argb (field.findColour (juce::TextEditor::focusedOutlineColourId)));
+        expectRectNear (draws().front().area, juce::Rectangle<float> (0.75f, 0.75f, 198.5f, 28.5f).expanded (0.75f), 0.01f);
+        window.setLookAndFeel (nullptr);
     }
 
     TEST_F (MainButtonsTest, ASearchFieldPaintsTheConsoleSurfaceAndTheMagnifier)

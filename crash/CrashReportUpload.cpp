@@ -75,7 +75,7 @@ namespace quelvora
 
         bool isConfirmation (const Answer& answer, const juce::var& approval)
         {
-            return answer.body.isObject()
+            return isJsonObject (answer.body)
                 && static_cast<bool> (answer.body["ok"])
                 && answer.body["report_id"].toString() == approval["report_id"].toString();
         }
@@ -120,7 +120,7 @@ namespace quelvora
 
             const auto approval = juce::JSON::parse (CrashReports::sibling (record, "approved.json"));
 
-            if (! approval.isObject() || ! static_cast<bool> (approval.getProperty ("user_consent", false)))
+            if (! isJsonObject (approval) || ! static_cast<bool> (approval.getProperty ("user_consent", false)))
             {
                 juce::Logger::writeToLog ("[CRASH] Not sent without the user's consent: " + record.getFileName());
                 result = false;

@@ -188,7 +188,7 @@ namespace quelvora
 
         auto payload = juce::JSON::parse (sibling (record, "meta.json"));
 
-        if (! payload.isObject() || payload["report_id"].toString() != reportIdentifier (record))
+        if (! isJsonObject (payload) || payload["report_id"].toString() != reportIdentifier (record))
             return {};
 
         juce::MemoryBlock bytes;
@@ -209,9 +209,9 @@ namespace quelvora
 
     bool CrashReports::approve (const juce::File& record, const juce::String& note, const juce::var& payload)
     {
-        auto approval = payload.isObject() ? payload.clone() : makePayload (record);
+        auto approval = isJsonObject (payload) ? payload.clone() : makePayload (record);
 
-        if (! approval.isObject() || approval["report_id"].toString() != reportIdentifier (record))
+        if (! isJsonObject (approval) || approval["report_id"].toString() != reportIdentifier (record))
         {
             juce::Logger::writeToLog ("[CRASH] No review payload to approve for " + record.getFileName());
             return false;

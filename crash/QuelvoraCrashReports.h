@@ -94,6 +94,9 @@ namespace quelvora
         renames it over the target. False when either step fails; the target then keeps what it held. */
     bool writeJson (const juce::File& target, const juce::var& value);
 
+    /** True when a parsed JSON value is an object (the framework's isObject holds for arrays too). */
+    inline bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
+
     /** The JSON text form of the report files: multi-line, two-space indent, CRLF line ends, no final
         line end, at most 15 decimal places. */
     juce::String jsonText (const juce::var& value);

@@ -78,7 +78,7 @@ namespace quelvora::themesettings
         {
             const auto theme = juce::JSON::parse (file);
 
-            if (! theme.isObject() || theme["name"].toString() != name)
+            if (theme.getDynamicObject() == nullptr || theme["name"].toString() != name)
                 continue;
 
             auto palette = start;
@@ -100,7 +100,7 @@ namespace quelvora::themesettings
     {
         const auto settings = juce::JSON::parse (settingsFolder.getChildFile (settingsFileName));
 
-        if (! settings.isObject())
+        if (settings.getDynamicObject() == nullptr)
             return false;
 
         applyTheme (settings);

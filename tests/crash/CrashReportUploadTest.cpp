@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P (Table, Answers, ::testing::Values (
     AnswerCase { "another_report_id", { { 200, R"({"ok":true,"report_id":"0123"})", {} }, confirmation() }, 2, false, true },
     AnswerCase { "ok_false", { { 200, R"({"ok":false,"report_id":"{report_id}"})", {} }, confirmation() }, 2, false, true },
     AnswerCase { "not_json", { { 200, "thanks", {} }, confirmation() }, 2, false, true },
+    AnswerCase { "an_array", { { 200, R"([{"ok":true,"report_id":"{report_id}"}])", {} }, confirmation() }, 2, false, true },
     AnswerCase { "answer_over_4096_bytes", { { 200, longAnswer, {} }, confirmation() }, 2, false, true },
     AnswerCase { "redirect_is_not_followed", { { 302, "", "Location: /api/elsewhere\r\n" }, confirmation() }, 2, false, true },
     AnswerCase { "confirmation_then_no_answer", { confirmation() }, 2, true, false }),
@@ -130,12 +131,14 @@ TEST_F (Upload, WithoutConsentNothingIsSentButTheReportCounts)
 
     const auto damaged = addApprovedReport (2);
     CrashReports::sibling (damaged, "approved.json").replaceWithText ("{ not json");
+    const auto array = addApprovedReport (2.5);
+    CrashReports::sibling (array, "approved.json").replaceWithText (R"([{"user_consent":true}])");
 
     LoopbackEndpoint server ({ confirmation() });
     EXPECT_FALSE (run (server));
     EXPECT_TRUE (server.requests().empty());
 
-    // Ten more: the two without consent take two of the run's ten attempts.
+    // Ten more: the three without consent take three of the run's ten attempts.
     std::vector<juce::File> consented;
 
     for (int i = 0; i < 10; ++i)
@@ -143,7 +146,7 @@ TEST_F (Upload, WithoutConsentNothingIsSentButTheReportCounts)
 
     LoopbackEndpoint second (std::vector<ScriptedAnswer> (10, confirmation()));
     EXPECT_FALSE (run (second));
-    EXPECT_EQ (second.reportIds(), idsOf ({ consented.begin(), consented.begin() + 8 }));
+    EXPECT_EQ (second.reportIds(), idsOf ({ consented.begin(), consented.begin() + 7 }));
     EXPECT_FALSE (isSent (refused));
 }
 

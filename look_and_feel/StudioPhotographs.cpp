@@ -1,5 +1,7 @@
 #include "look_and_feel/StudioPhotographs.h"
 
+#include "assets/QuelvoraProtectedAssets.h"
+
 #include <BinaryData.h>
 
 namespace quelvora::studio
@@ -8,11 +10,8 @@ namespace quelvora::studio
     {
         PhotoSources& photoSources()
         {
-            // The asset library is not part of this build yet: without a lookup a photograph that is
-            // not embedded simply stays missing, which the painters handle by drawing the control
-            // themselves.
             static PhotoSources sources { [] (const char* name, int& size) { return BinaryData::getNamedResource (name, size); },
-                                          {} };
+                                          [] (const juce::String& path) { return assets::findProjectAsset (path); } };
             return sources;
         }
 

@@ -131,6 +131,25 @@ namespace
         folder.deleteRecursively();
     }
 
+    TEST (StudioPhotographs, APhotographMissingFromTheTableIsFoundInTheAssetLibrary)
+    {
+        // The library's lookup also searches the working folder, so a file placed there stands in for a
+        // published library.
+        const auto folder = juce::File::createTempFile ("studio-assets");
+        const auto file = folder.getChildFile ("Assets/UI/StockStudio/only-in-the-library.png");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        const auto png = pngOf (9, 7);
+        ASSERT_TRUE (file.replaceWithData (png.getData(), png.getSize()));
+
+        const auto previous = juce::File::getCurrentWorkingDirectory();
+        ASSERT_TRUE (folder.setAsCurrentWorkingDirectory());
+        const auto& image = photo ("only-in-the-library.png");
+        previous.setAsCurrentWorkingDirectory();
+
+        EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 9, 7));
+        folder.deleteRecursively();
+    }
+
     TEST (StudioPhotographs, ScalingHalvesWhileWiderThanTwiceTheTargetThenResamplesOnce)
     {
         using Steps = std::vector<std::pair<int, int>>;

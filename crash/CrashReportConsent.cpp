@@ -106,12 +106,13 @@ namespace quelvora
                                        { "when_closing", "While closing QuelVORA" } };
 
         /** The window chrome of the review window: a resizable window with a 38-pixel themed title bar of
-            its own, limited to the display that holds it and centred on it. */
-        void prepareDialogWindow (juce::DialogWindow& window)
+            its own around the content, limited to the display that holds it. */
+        void prepareDialogWindow (juce::DialogWindow& window, juce::Component* content)
         {
             window.setUsingNativeTitleBar (false);
             window.setTitleBarHeight (titleBarHeight);
             window.setResizable (true, false);
+            window.setContentOwned (content, true);
 
             auto area = juce::Rectangle<int> (0, 0, 1920, 1080);
 
@@ -183,6 +184,8 @@ namespace quelvora
         addAndMakeVisible (logViewer);
 
         descriptionEditor.setMultiLine (true, true);
+        descriptionEditor.setReturnKeyStartsNewLine (true);
+        descriptionEditor.setEscapeAndReturnKeysConsumed (false);
         descriptionEditor.setScrollbarsShown (true);
         descriptionEditor.setFont (scaledUIFont (12.0f, false));
         descriptionEditor.setInputRestrictions (maxDescriptionCharacters);
@@ -207,6 +210,7 @@ namespace quelvora
         addAndMakeVisible (whenPicker);
 
         whenEditor.setMultiLine (false);
+        whenEditor.setEscapeAndReturnKeysConsumed (false);
         whenEditor.setInputRestrictions (maxWhenCharacters);
         whenEditor.setFont (scaledUIFont (12.0f, false));
         whenEditor.setIndents (12, 8);
@@ -445,6 +449,23 @@ namespace quelvora
         exitModalState (0);
     }
 
+    void CrashReportConsent::resized()
+    {
+        juce::DialogWindow::resized();
+
+        // The framework makes Escape a shortcut of the close button, which reads the key's state when the
+        // key goes up and can miss a short press; the window's own Escape handling always sees it.
+        if (auto* close = getCloseButton())
+            close->clearShortcuts();
+    }
+
+    bool CrashReportConsent::escapeKeyPressed()
+    {
+        // Escape declines like the close button (the framework's dialog would only hide the window).
+        closeButtonPressed();
+        return true;
+    }
+
     bool CrashReportConsent::runIfRequested (const juce::String& commandLine, std::function<void()> onFinished)
     {
         if (! commandline::hasOption (commandLine, reviewOption))
@@ -487,10 +508,10 @@ namespace quelvora
         loadCrashReviewAppearance();
 
         auto* window = new CrashReportConsent();
-        window->setContentOwned (new CrashConsentContent (payload), true);
-        prepareDialogWindow (*window);
+        prepareDialogWindow (*window, new CrashConsentContent (payload));
         window->centreWithSize (window->getWidth(), window->getHeight());
         window->setVisible (true);
+        window->toFront (true);
 
         window->enterModalState (true, juce::ModalCallbackFunction::create ([window, record, payload, onFinished] (int result)
         {

@@ -107,6 +107,8 @@ namespace quelvora
         static constexpr const char* skipWindowVariable = "QUELVORA_SKIP_CRASH_REVIEW_WINDOW";
 
         void closeButtonPressed() override;
+        bool escapeKeyPressed() override;
+        void resized() override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrashReportConsent)

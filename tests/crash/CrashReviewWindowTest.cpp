@@ -126,6 +126,33 @@ TEST_F (ReviewWindow, SendWritesTheApprovalAndAnUploadProcessSendsIt)
     EXPECT_TRUE (CrashReports::sibling (record, "sent.json").existsAsFile());
 }
 
+TEST_F (ReviewWindow, AFailedApprovalIsShownBeforeTheProcessEnds)
+{
+    const auto record = addReport();
+    CrashReports::sibling (record, "approved.json").createDirectory();   // the approval cannot replace it
+
+    ScannerProcess review (user, { "--quelvora-crash-review" }, windowEnvironment());
+    const auto window = x11::waitForWindowOf (review.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value()) << review.standardError();
+
+    quelvora::CrashConsentContent layout (CrashReports::makePayload (record), false);
+    layout.setSize (quelvora::CrashConsentContent::initialWidth, quelvora::CrashConsentContent::initialHeight);
+    click (*window, layout.body.whenEditor.getBounds().getCentre() + layout.viewport.getPosition());
+    x11::runCommand ("xdotool type --delay 30 'At startup'");
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    click (*window, layout.sendButton.getBounds().getCentre());
+
+    EXPECT_FALSE (review.waitForExit (std::chrono::milliseconds (1500)).has_value()) << "the warning waits for the user";
+    const auto warning = x11::waitForWindowOf (review.pid(), windowTimeout);
+    ASSERT_TRUE (warning.has_value());
+    EXPECT_EQ (x11::windowName (*warning), "QuelVORA");
+
+    x11::runCommand ("xdotool keydown Return sleep 0.3 keyup Return");
+    EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0));
+    EXPECT_FALSE (CrashReports::sibling (record, "reviewed.json").exists()) << "offered again at a later start";
+    EXPECT_EQ (CrashReports::nextUnreviewedReport(), record);
+}
+
 TEST_F (ReviewWindow, AnEmptyStoreEndsAtOnceWithoutWindowOrFile)
 {
     ScannerProcess review (user, { "--quelvora-crash-review" }, windowEnvironment());

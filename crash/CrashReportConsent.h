@@ -9,6 +9,8 @@
 */
 #pragma once
 
+#include "look_and_feel/QuelvoraLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -70,8 +72,7 @@ namespace quelvora
         static constexpr int initialWidth = 820, initialHeight = 800;
 
         //==============================================================================
-        // Stands in for the system's main look-and-feel, which sets itself on the content.
-        juce::LookAndFeel_V4 lookAndFeel;
+        QuelvoraLookAndFeel lookAndFeel;    ///< set on the content, so every child draws with it
         CrashConsentBody body;
         juce::Viewport viewport;
         juce::Label consentNote;

@@ -100,6 +100,7 @@ namespace
     struct Placement
     {
         juce::Rectangle<int> send, decline, pill, picker, editor, firstFact, privacyPanel;
+        int scrollBar;
     };
 
     Placement placementAt (bool rightToLeft, int width = 820, int height = 800)
@@ -108,7 +109,8 @@ namespace
         content.setSize (width, height);
         const auto& body = content.body;
         return { content.sendButton.getBounds(), content.declineButton.getBounds(), body.savedPill.getBounds(),
-                 body.whenPicker.getBounds(), body.whenEditor.getBounds(), body.infoNames[0].getBounds(), body.privacyPanel };
+                 body.whenPicker.getBounds(), body.whenEditor.getBounds(), body.infoNames[0].getBounds(), body.privacyPanel,
+                 content.viewport.getScrollBarThickness() };
     }
 }
 
@@ -141,8 +143,7 @@ TEST (CrashConsentLayout, TheBodyMirrorsItsPillFactsPrivacyBarAndWhenRow)
     EXPECT_GE (ltr.pill.getWidth(), 100);
 
     // The visible body width V is the content width less the scroll bar; the pill ends 24 from it.
-    const auto scrollBar = juce::LookAndFeel_V4().getDefaultScrollbarWidth();
-    const auto visible = 820 - scrollBar;
+    const auto visible = 820 - ltr.scrollBar;
     const auto bodyWidth = visible - 48;
     EXPECT_EQ (rtl.pill.getRight(), visible - 24);
 

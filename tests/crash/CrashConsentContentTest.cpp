@@ -1,6 +1,8 @@
 // The review window's content without a window: the Send state and its hint, the note, the editors'
 // limits, the payload facts, and the layout of the footer and the mirrored body.
 #include "crash/CrashReportConsent.h"
+#include "tests/support/RecordingGraphicsContext.h"
+#include "theme/QuelvoraDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -183,4 +185,88 @@ TEST (CrashConsentLayout, ANarrowWindowKeepsTheBodyAtLeast200Wide)
     EXPECT_LE (body.savedPill.getWidth(), 200);
     EXPECT_EQ (body.getWidth(), content.viewport.getWidth() - content.viewport.getScrollBarThickness());
     EXPECT_EQ (body.getHeight(), body.descriptionEditor.getBottom() + 16);
+}
+
+//==============================================================================
+namespace
+{
+    using quelvora::test::RecordedCall;
+    using quelvora::test::RecordingGraphicsContext;
+
+    juce::Colour role (int number) { return QuelvoraDesign::colour (static_cast<QuelvoraDesign::ColourRole> (number)); }
+
+    std::vector<RecordedCall> drawsWhere (const std::vector<RecordedCall>& calls, const std::function<bool (const RecordedCall&)>& test)
+    {
+        std::vector<RecordedCall> found;
+        std::copy_if (calls.begin(), calls.end(), std::back_inserter (found), test);
+        return found;
+    }
+}
+
+TEST (CrashConsentPainting, TheBodyDrawsItsDividersAndThePrivacyBarOnTheReadingSide)
+{
+    for (const auto rightToLeft : { false, true })
+    {
+        CrashConsentContent content (payload(), rightToLeft);
+        content.setSize (820, 800);
+        auto& body = content.body;
+
+        RecordingGraphicsContext context;
+        juce::Graphics g (context);
+        body.paint (g);
+        const auto calls = context.draws();
+
+        const auto panel = body.infoPanel.toFloat();
+        const auto dividers = drawsWhere (calls, [&] (const RecordedCall& call)
+        {
+            return call.kind == RecordedCall::Kind::fillRect && call.area.getWidth() == 1.0f
+                && call.area.getY() == panel.getY() + 12.0f && call.area.getBottom() == panel.getBottom() - 12.0f;
+        });
+        ASSERT_EQ (dividers.size(), 2u) << rightToLeft;
+        EXPECT_EQ (dividers[0].area.getX(), (float) (body.infoPanel.getX() + body.infoPanel.getWidth() / 3));
+        EXPECT_EQ (dividers[1].area.getX(), (float) (body.infoPanel.getX() + body.infoPanel.getWidth() * 2 / 3));
+        EXPECT_EQ (dividers[0].fill.colour, role (15));
+
+        const auto privacy = body.privacyPanel.toFloat();
+        const auto bars = drawsWhere (calls, [&] (const RecordedCall& call)
+        {
+            return call.kind == RecordedCall::Kind::fillPath && std::abs (call.area.getWidth() - 3.0f) < 0.01f;
+        });
+        ASSERT_EQ (bars.size(), 1u);
+        EXPECT_NEAR (bars[0].area.getX(), rightToLeft ? privacy.getRight() - 3.0f : privacy.getX(), 0.01);
+        EXPECT_NEAR (bars[0].area.getY(), privacy.getY() + 10.0f, 0.01);
+        EXPECT_NEAR (bars[0].area.getBottom(), privacy.getBottom() - 10.0f, 0.01);
+        EXPECT_EQ (bars[0].fill.colour, role (22).withAlpha (0.45f));
+    }
+}
+
+TEST (CrashConsentPainting, TheFooterBandAndItsAccentHairline)
+{
+    CrashConsentContent content (payload(), false);
+    content.setSize (820, 800);
+
+    RecordingGraphicsContext context;
+    juce::Graphics g (context);
+    content.paint (g);
+    const auto calls = context.draws();
+    const auto footerTop = 800 - content.footerHeight;
+
+    const auto band = drawsWhere (calls, [&] (const RecordedCall& call)
+    {
+        return call.area == juce::Rectangle<float> (0.0f, (float) footerTop, 820.0f, (float) content.footerHeight);
+    });
+    ASSERT_EQ (band.size(), 1u);
+    EXPECT_EQ (band[0].fill.colour, role (4));
+
+    const auto hairline = drawsWhere (calls, [&] (const RecordedCall& call)
+    {
+        return call.area == juce::Rectangle<float> (24.0f, (float) footerTop + 5.0f, 820.0f - 48.0f, 1.0f);
+    });
+    ASSERT_EQ (hairline.size(), 1u);
+    ASSERT_TRUE (hairline[0].fill.isGradient());
+    const auto& gradient = *hairline[0].fill.gradient;
+    EXPECT_EQ (gradient.point1.x, 12.0f);
+    EXPECT_EQ (gradient.point2.x, 808.0f);
+    EXPECT_EQ (gradient.getColourAtPosition (0.5).getAlpha(), role (22).withAlpha (0.42f).getAlpha());
+    EXPECT_EQ (gradient.getColour (0).getAlpha(), 0);
 }

@@ -79,3 +79,19 @@ TEST_F (UploadProcess, NoUploadProcessStartsWhileOneIsRunning)
     EXPECT_TRUE (server.requests().empty()) << "a second upload process does nothing";
     EXPECT_FALSE (CrashReports::sibling (record, "sent.json").exists());
 }
+
+TEST_F (ReportStore, WithoutTheTestOptionTheEnvironmentCannotNameAnEndpoint)
+{
+   #if QUELVORA_CRASH_REPORT_TEST_ENDPOINT_BUILD
+    GTEST_SKIP() << "a build with -DQUELVORA_CRASH_REPORT_TEST_ENDPOINT=ON takes the endpoint from the environment";
+   #endif
+
+    const auto record = addApprovedReport();
+    LoopbackEndpoint server ({ confirmation() });
+
+    const auto result = runScanner (user, { "--quelvora-crash-report-worker" }, std::chrono::seconds (30),
+                                    { { "QUELVORA_CRASH_REPORT_ENDPOINT", server.base() } });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_TRUE (server.requests().empty());
+    EXPECT_FALSE (CrashReports::sibling (record, "sent.json").exists());
+}

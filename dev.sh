@@ -57,6 +57,7 @@ packages=(
     python3-pil
     python3-numpy
     python3-fonttools
+    openssl
 )
 
 missing=()

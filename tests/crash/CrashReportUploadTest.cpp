@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
 using namespace quelvora::test;
 using namespace quelvora::test::crash;
 using quelvora::CrashReports;
@@ -212,4 +215,38 @@ TEST_F (Upload, OneRunAtATimePerStore)
     EXPECT_FALSE (quelvora::CrashStoreLock::isHeldElsewhere (asFile (store()), quelvora::CrashStoreLock::uploadLockName));
     EXPECT_TRUE (run (server));
     EXPECT_TRUE (isSent (record));
+}
+
+TEST_F (Upload, AnEndpointWhoseCertificateIsNotTrustedGetsNoReport)
+{
+    const auto record = addApprovedReport();
+    const auto folder = user.root() / "tls";
+    fs::create_directories (folder);
+    const auto cert = folder / "cert.pem", key = folder / "key.pem", outcome = folder / "outcome.txt";
+
+    ASSERT_EQ (std::system (("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout "
+                             + key.string() + " -out " + cert.string() + " > /dev/null 2>&1").c_str()), 0);
+
+    ScannerProcess server (user, { (fs::path (QUELVORA_TEST_SOURCE_DIR) / "crash" / "tls_endpoint.py").string(),
+                                   cert.string(), key.string(), outcome.string() },
+                           {}, "/usr/bin/python3");
+    ASSERT_TRUE (server.started());
+
+    std::string port;
+
+    for (int i = 0; i < 100 && port.empty(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        const auto output = server.standardOutput();
+
+        if (const auto end = output.find ('\n'); end != std::string::npos)
+            port = output.substr (0, end);
+    }
+
+    ASSERT_FALSE (port.empty()) << server.standardError();
+
+    EXPECT_FALSE (upload::sendPendingTo (asFile (logs()), { "https://127.0.0.1:" + port, false }));
+    EXPECT_EQ (server.waitForExit (std::chrono::seconds (30)), std::optional<int> (0)) << server.standardError();
+    EXPECT_EQ (readFile (outcome), "handshake refused");
+    EXPECT_FALSE (isSent (record));
 }

@@ -185,7 +185,8 @@ TEST_F (ReviewWindow, OneWindowWhileAScanStartsManyWorkersAfterACrash)
 
     const auto endedAtOnce = orphans.reapAll (std::chrono::seconds (3));
     ASSERT_EQ (windows.size(), 1u);
-    EXPECT_TRUE (std::all_of (endedAtOnce.begin(), endedAtOnce.end(), [] (int code) { return code == 0; }));
+    EXPECT_TRUE (std::all_of (endedAtOnce.begin(), endedAtOnce.end(), [] (int code) { return code == 0; }))
+        << "exit codes: " << ::testing::PrintToString (endedAtOnce);
     EXPECT_EQ (visibleReviewWindows().size(), 1u);
 
     click (windows[0], { 400, 70 });

@@ -93,13 +93,18 @@ namespace quelvora::clap_host::detail
             }
 
             // On the message thread the plug-in's own editor follows at once; any other editor cannot.
-            auto* editor = dynamic_cast<Editor*> (context.owner.load()->getActiveEditor());
+            bool applied = false;
 
-            if (editor == nullptr || ! editor->pluginGuiCreated)
-                return false;
+            context.withOwner ([&] (PluginInstance& owner)
+            {
+                if (auto* editor = dynamic_cast<Editor*> (owner.getActiveEditor()); editor != nullptr && editor->pluginGuiCreated)
+                {
+                    editor->applyPluginSize (width, height);
+                    applied = true;
+                }
+            });
 
-            editor->applyPluginSize (width, height);
-            return true;
+            return applied;
         }
 
         bool guiRequestShow (const clap_host_t*) { return false; }

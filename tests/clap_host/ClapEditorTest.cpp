@@ -276,3 +276,22 @@ TEST (ClapEditor, ScaleChangesReachThePluginAndTheEditorFollowsItsSize)
     EXPECT_EQ (harness.editor->getWidth(), 8);
     EXPECT_EQ (harness.editor->getHeight(), 8);
 }
+
+TEST (ClapEditor, ARefusedAttachIsLoggedLeavesTheEditorAndIsTriedAgainAtEachVisibilityChange)
+{
+    CapturedLog log;
+    FixtureCallLog calls;
+    HarnessWindow harness ("org.quelvora.test.editor-no-parent");
+    ASSERT_NE (harness.editor, nullptr);
+
+    EXPECT_FALSE (harness.editor->pluginWindowAttached);
+    EXPECT_EQ (log.lines(), std::vector<std::string> { "[CLAP] Editor could not attach its editor" });
+
+    harness.setVisible (false);
+    harness.setVisible (true);
+    pumpMessages (100);
+    EXPECT_EQ (calls.count ("editor gui-set-parent"), 3);
+    EXPECT_EQ (log.lines().size(), 3u);
+    EXPECT_EQ (calls.count ("editor gui-show"), 0);
+    EXPECT_EQ (harness.editor->getWidth(), 300);
+}

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using quelvora::clap_host::PluginInstance;
 using namespace quelvora::test;
 
@@ -295,4 +299,46 @@ TEST (Housekeeping, ParameterReportsFromThePluginAlsoOweASnapshot)
     pluginReports (*instance, { { CLAP_EVENT_PARAM_VALUE, 0.75 } }, 2);
     instance->timerCallback();
     EXPECT_EQ (calls.count ("editor state-save"), 2);
+}
+
+TEST (Housekeeping, TicksWhileAnotherThreadProcessesNeverFlushAndTheChangeGoesWithTheBlocks)
+{
+    MovableClock clock;
+    FixtureCallLog calls;
+    auto instance = editorInstance (editorId, 64);
+    ASSERT_NE (instance, nullptr);
+
+    // The snapshot every instance owes is taken first: the fixture's state is not guarded against its
+    // own process, which the real plug-ins do themselves.
+    instance->timerCallback();
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        while (running)
+        {
+            processSilence (*instance);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    processSilence (*instance);
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        pluginCallsHost ("flush");
+        clapParameter (*instance, 2).setValueNotifyingHost (tick % 2 == 0 ? 0.25f : 0.75f);
+        instance->timerCallback();
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (calls.count ("editor params-flush"), 0);
+    EXPECT_FALSE (calls.linesStartingWith ("editor event " + editorId + " param").empty());
+
+    clock.advance (200);
+    instance->timerCallback();
+    EXPECT_EQ (calls.count ("editor params-flush"), 1);
 }

@@ -86,6 +86,34 @@ namespace
         return colour;
     }
 
+    /** With QUELVORA_SCREENSHOT_DIR set, writes the screen's area as "<name>.png" there, to look at. */
+    void saveScreenshotWhenAsked (juce::Rectangle<int> area, const juce::String& name)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUELVORA_SCREENSHOT_DIR", {});
+        auto* display = folder.isNotEmpty() ? XOpenDisplay (nullptr) : nullptr;
+
+        if (display == nullptr)
+            return;
+
+        if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                     (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+        {
+            juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                    picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000)));
+
+            XDestroyImage (image);
+            juce::File file (juce::File (folder).getChildFile (name + ".png"));
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+        }
+
+        XCloseDisplay (display);
+    }
+
     /** The GUI calls the plug-in received up to and including its show. */
     std::vector<std::string> guiCallsUntilShown (const FixtureCallLog& calls)
     {
@@ -137,6 +165,7 @@ TEST (ClapEditor, ThePluginsWindowShowsItsColourInsideTheEditorWhateverItsEmbedI
         ASSERT_NE (harness.editor, nullptr);
 
         const auto area = harness.editor->getScreenBounds();
+        saveScreenshotWhenAsked (harness.getScreenBounds().expanded (20), c.pluginId);
 
         for (const auto& point : { area.getCentre(), area.getTopLeft() + juce::Point<int> (4, 4),
                                    area.getBottomRight() - juce::Point<int> (5, 5) })

@@ -1,5 +1,5 @@
 #include "clap_host/HostContext.h"
-
+#include "clap_host/ClapEditor.h"
 #include "clap_host/PluginInstance.h"
 
 #include <cstring>
@@ -92,9 +92,19 @@ namespace quelvora::clap_host::detail
                 return true;
             }
 
-            // Only the CLAP plug-in's own editor can apply a size at once, and a hosted instance has
-            // no editor of that kind, so the request is refused.
-            return false;
+            // On the message thread the plug-in's own editor follows at once; any other editor cannot.
+            bool applied = false;
+
+            context.withOwner ([&] (PluginInstance& owner)
+            {
+                if (auto* editor = dynamic_cast<Editor*> (owner.getActiveEditor()); editor != nullptr && editor->pluginGuiCreated)
+                {
+                    editor->applyPluginSize (width, height);
+                    applied = true;
+                }
+            });
+
+            return applied;
         }
 
         bool guiRequestShow (const clap_host_t*) { return false; }

@@ -231,10 +231,13 @@ namespace quelvora::clap_host
 
         // Last: from here on host callbacks on any thread may reach this instance.
         hostContext->owner.exchange (this);
+        startTimerHz (housekeepingRateHz);
     }
 
     PluginInstance::~PluginInstance()
     {
+        stopTimer();
+
         // First: host callbacks made from now on no longer reach this instance, and work posted to the
         // message thread that is using it right now finishes before the instance goes.
         {
@@ -395,10 +398,6 @@ namespace quelvora::clap_host
     }
 
     juce::AudioProcessorParameter* PluginInstance::getBypassParameter() const { return bypassParameter; }
-
-    // The plug-in's own editor is not embedded yet, so the instance offers none.
-    juce::AudioProcessorEditor* PluginInstance::createEditor() { return nullptr; }
-    bool PluginInstance::hasEditor() const                      { return false; }
 
     bool PluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
     {

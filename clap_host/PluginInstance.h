@@ -26,7 +26,8 @@
 
 namespace quelvora::clap_host
 {
-    class PluginInstance : public juce::AudioPluginInstance
+    class PluginInstance : public juce::AudioPluginInstance,
+                           private juce::Timer
     {
     public:
         //==============================================================================
@@ -62,6 +63,27 @@ namespace quelvora::clap_host
         void setStateInformation (const void* data, int sizeInBytes) override;
         bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
         void fillInPluginDescription (juce::PluginDescription& description) const override;
+
+        //==============================================================================
+        /** The housekeeping tick on the message thread: serves the plug-in's requests in a fixed order,
+            passes its parameter reports on, flushes parameters while nothing is processed and keeps
+            the cached state fresh. */
+        void timerCallback() override;
+
+        /** Housekeeping ticks per second. */
+        static constexpr int housekeepingRateHz = 30;
+
+        /** Parameters are flushed only after this long without a processed block. */
+        static constexpr juce::uint32 flushAfterIdleMs = 150;
+
+        /** The shortest time between two state snapshots. */
+        static constexpr juce::uint32 stateSnapshotIntervalMs = 2000;
+
+        /** The millisecond counter housekeeping compares with lastProcessMs; tests move it. */
+        static juce::uint32 (*housekeepingClock)();
+
+        /** The plug-in's GUI extension when it can open an embedded "x11" window, else null. */
+        const clap_plugin_gui_t* x11Gui() const;
 
         //==============================================================================
         /** Builds the staging for the buses and calls the plug-in's activate; a refusal is logged and
@@ -132,6 +154,7 @@ namespace quelvora::clap_host
     private:
         //==============================================================================
         friend class ClapParameter;
+        friend class Editor;
 
         PluginInstance (std::shared_ptr<Module> loadedModule, std::shared_ptr<detail::HostContext> context,
                         const clap_plugin_t* createdPlugin, const juce::PluginDescription& createdFrom,
@@ -225,6 +248,14 @@ namespace quelvora::clap_host
         /** The last state saved on the message thread or loaded; what other threads are given. */
         juce::CriticalSection stateLock;
         juce::MemoryBlock cachedState;
+
+        // Housekeeping, message thread: a snapshot is owed, and when the last one was taken.
+        bool stateSnapshotDue = true;
+        juce::uint32 lastStateSnapshotMs = 0;
+
+        void flushParametersWhileIdle();
+        void passParameterReports();
+        void rescanParameters (juce::uint32 flags);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginInstance)
     };

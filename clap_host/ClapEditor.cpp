@@ -1,0 +1,247 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "clap_host/ClapEditor.h"
+#include "clap_host/PluginInstance.h"
+
+namespace quelvora::clap_host
+{
+    namespace
+    {
+        constexpr const char* windowApi = "x11";
+    }
+
+    //==============================================================================
+    float editor_scale::effectiveScale (float desktopScale, float displayScale)
+    {
+        return juce::jmax (minimumScale, desktopScale * displayScale);
+    }
+
+    int editor_scale::toLogical (juce::uint32 pluginPixels, float scale)
+    {
+        return juce::roundToInt ((float) pluginPixels / scale);
+    }
+
+    int editor_scale::toPlugin (int logicalPixels, float scale)
+    {
+        return juce::roundToInt (scale * (float) logicalPixels);
+    }
+
+    //==============================================================================
+    std::unique_ptr<Editor> Editor::create (PluginInstance& owner, const clap_plugin_t* plugin, const clap_plugin_gui_t* gui)
+    {
+        std::unique_ptr<Editor> editor (new Editor (owner, plugin, gui));
+
+        if (! gui->create (plugin, windowApi, false))
+        {
+            // Deleting it tells the processor; the plug-in has no window to destroy.
+            editor->embed.removeClient();
+            return {};
+        }
+
+        editor->pluginGuiCreated = true;
+
+        if (gui->set_scale != nullptr)
+            gui->set_scale (plugin, (double) (editor->getDesktopScaleFactor() * editor->displayScale));
+
+        editor->resizeToPluginSize();
+        editor->setResizable (gui->can_resize != nullptr && gui->can_resize (plugin), false);
+        return editor;
+    }
+
+    Editor::Editor (PluginInstance& owner, const clap_plugin_t* createdPlugin, const clap_plugin_gui_t* pluginGui)
+        : juce::AudioProcessorEditor (owner),
+          juce::ComponentMovementWatcher (this),
+          instance (owner),
+          plugin (createdPlugin),
+          gui (pluginGui)
+    {
+        setOpaque (true);
+
+        if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            displayScale = (float) primary->scale;
+
+        // The notifier may call from elsewhere; the change is taken on the message thread, and only
+        // while this editor still exists.
+        scaleNotifier = std::make_unique<juce::NativeScaleFactorNotifier> (this, [this] (float newScale)
+        {
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Editor> (this), newScale]
+            {
+                if (safe != nullptr)
+                    safe->displayScaleChanged (newScale);
+            });
+        });
+    }
+
+    Editor::~Editor()
+    {
+        embed.removeClient();
+
+        if (pluginGuiCreated)
+            gui->destroy (plugin);
+
+        processor.editorBeingDeleted (this);
+    }
+
+    //==============================================================================
+    float Editor::scale() const
+    {
+        return editor_scale::effectiveScale (getDesktopScaleFactor(), displayScale);
+    }
+
+    void Editor::passScaleToPlugin()
+    {
+        if (gui->set_scale != nullptr)
+            gui->set_scale (plugin, (double) (getDesktopScaleFactor() * displayScale));
+    }
+
+    void Editor::setSizeFromPlugin (juce::uint32 width, juce::uint32 height, int minimumSide)
+    {
+        const juce::ScopedValueSetter<bool> fromPlugin (resizingFromPlugin, true);
+        const auto s = scale();
+        setSize (juce::jmax (minimumSide, editor_scale::toLogical (width, s)),
+                 juce::jmax (minimumSide, editor_scale::toLogical (height, s)));
+        embed.setBounds (getLocalBounds());
+    }
+
+    void Editor::resizeToPluginSize()
+    {
+        if (! pluginGuiCreated)
+            return;
+
+        juce::uint32 width = 0, height = 0;
+
+        if (gui->get_size (plugin, &width, &height) && width > 0 && height > 0)
+            setSizeFromPlugin (width, height, editor_scale::minimumEditorSide);
+    }
+
+    void Editor::applyPluginSize (juce::uint32 width, juce::uint32 height)
+    {
+        setSizeFromPlugin (width, height, 0);
+        embed.updateEmbeddedBounds();
+    }
+
+    void Editor::pluginWindowClosed()
+    {
+        pluginGuiCreated = false;
+        repaint();
+    }
+
+    void Editor::displayScaleChanged (float newScale)
+    {
+        displayScale = newScale;
+
+        if (pluginGuiCreated)
+        {
+            passScaleToPlugin();
+
+            if (pluginGuiCreated)
+                resizeToPluginSize();
+        }
+
+        embed.updateEmbeddedBounds();
+    }
+
+    void Editor::paint (juce::Graphics& g)
+    {
+        g.fillAll (juce::Colours::black);
+    }
+
+    //==============================================================================
+    void Editor::componentPeerChanged() {}
+
+    void Editor::componentVisibilityChanged()
+    {
+        if (pluginGuiCreated && ! pluginWindowAttached && getPeer() != nullptr)
+        {
+            embed.setBounds (getLocalBounds());
+            addAndMakeVisible (embed);
+
+            clap_window_t window {};
+            window.api = windowApi;
+            window.x11 = (clap_xwnd) embed.getHostWindowID();
+
+            if (window.x11 != 0)
+            {
+                if (gui->set_parent (plugin, &window))
+                {
+                    pluginWindowAttached = true;
+                    mapEmbeddedWindows();
+                    passScaleToPlugin();
+                    resizeToPluginSize();
+                    gui->show (plugin);
+                    embed.updateEmbeddedBounds();
+                }
+                else
+                {
+                    juce::Logger::writeToLog ("[CLAP] " + instance.getName() + " could not attach its editor");
+                }
+            }
+        }
+
+        componentMovedOrResized (true, true);
+    }
+
+    void Editor::mapEmbeddedWindows()
+    {
+        // The framework's XEmbed host maps a client only when its _XEMBED_INFO asks for it, and many
+        // plug-ins never set XEMBED_MAPPED: every window the plug-in put into the host is mapped here.
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        auto* x11 = juce::X11Symbols::getInstance();
+
+        if (display == nullptr)
+            return;
+
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (x11->xQueryTree (display, (::Window) embed.getHostWindowID(), &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned int k = 0; k < count; ++k)
+                x11->xMapWindow (display, children[k]);
+
+            if (children != nullptr)
+                x11->xFree (children);
+        }
+
+        x11->xFlush (display);
+    }
+
+    void Editor::componentMovedOrResized (bool, bool wasResized)
+    {
+        if (! pluginGuiCreated || resizingFromPlugin || ! wasResized || getTopLevelComponent()->getPeer() == nullptr)
+            return;
+
+        if (gui->can_resize == nullptr || ! gui->can_resize (plugin))
+        {
+            resizeToPluginSize();
+            embed.setBounds (getLocalBounds());
+        }
+        else
+        {
+            const auto s = scale();
+            auto width = (juce::uint32) juce::jmax (1, editor_scale::toPlugin (getWidth(), s));
+            auto height = (juce::uint32) juce::jmax (1, editor_scale::toPlugin (getHeight(), s));
+
+            if (gui->adjust_size != nullptr)
+                gui->adjust_size (plugin, &width, &height);
+
+            {
+                const juce::ScopedValueSetter<bool> fromPlugin (resizingFromPlugin, true);
+                const auto logicalWidth = editor_scale::toLogical (width, s);
+                const auto logicalHeight = editor_scale::toLogical (height, s);
+
+                if (logicalWidth != getWidth() || logicalHeight != getHeight())
+                    setSize (logicalWidth, logicalHeight);
+            }
+
+            if (pluginWindowAttached && gui->set_size != nullptr)
+                gui->set_size (plugin, width, height);
+
+            embed.setBounds (getLocalBounds());
+        }
+
+        embed.updateEmbeddedBounds();
+        juce::Desktop::getInstance().getMainMouseSource().forceMouseCursorUpdate();
+    }
+}

@@ -1,5 +1,7 @@
 #include "assets/QuelvoraLogoArt.h"
 
+#include "assets/QuelvoraProtectedAssets.h"
+
 #include <BinaryData.h>
 
 #include <array>
@@ -73,7 +75,13 @@ namespace quelvora::assets
         static const QuelvoraLogoArt art = []
         {
             juce::MemoryInputStream stream (BinaryData::BEYAZa2_png, (size_t) BinaryData::BEYAZa2_pngSize, false);
-            const auto decoded = juce::PNGImageFormat().decodeImage (stream);
+            auto decoded = juce::PNGImageFormat().decodeImage (stream);
+
+            // An embedded picture that does not decode is looked up in the protected asset library.
+            if (! decoded.isValid())
+                if (const auto path = findProjectAsset ("Assets\\QuelvoraIcons\\BEYAZa2.png"); juce::File::isAbsolutePath (path))
+                    decoded = juce::ImageFileFormat::loadFrom (juce::File (path));
+
             const auto cropped = decoded.isValid() ? cropToVisibleAlpha (decoded) : juce::Image();
             return QuelvoraLogoArt { vividMaskOf (cropped), downscaleSmooth (cropped, artHeight) };
         }();

@@ -1,4 +1,5 @@
 #include "app/LanguageSelection.h"
+#include "app/RunningExecutable.h"
 
 #include <map>
 #include <memory>
@@ -311,7 +312,7 @@ namespace quelvora::localization
     juce::File findLocalizationFile (const juce::String& code)
     {
         return detail::findLocalizationFileIn (code,
-                                               juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory(),
+                                               quelvora::runningExecutable().getParentDirectory(),
                                                juce::File::getCurrentWorkingDirectory());
     }
 

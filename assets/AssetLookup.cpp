@@ -1,6 +1,7 @@
 // Asset lookup: the library mounted lazily once per process, then the published library, the
 // installation folder and the working folder with their ancestors searched in order.
 #include "assets/QuelvoraProtectedAssets.h"
+#include "app/RunningExecutable.h"
 #include "app/QuelvoraUserDataPaths.h"
 
 namespace quelvora::QuelvoraProtectedAssets
@@ -55,7 +56,7 @@ namespace quelvora::assets
                 return;
 
             bool busy = false;
-            const auto roots = pa::deploymentAssetRootsFor (juce::File::getSpecialLocation (juce::File::currentExecutableFile),
+            const auto roots = pa::deploymentAssetRootsFor (quelvora::runningExecutable(),
                                                             QuelvoraUserDataPaths().configRoot);
             pa::readyFlag() = pa::mountFilesAt (roots, pa::cacheBaseFolder(), 0, &busy, ! pa::executableShipsLibrary (roots));
 
@@ -98,7 +99,7 @@ namespace quelvora::assets
 
         const auto rel = relativePath.replaceCharacter ('\\', '/');
         const auto folders = assetSearchFolders (pa::cacheBaseFolder(),
-                                                 juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory(),
+                                                 quelvora::runningExecutable().getParentDirectory(),
                                                  juce::File::getCurrentWorkingDirectory());
         for (const auto& folder : folders)
         {

@@ -1,4 +1,5 @@
 #include "assets/QuelvoraUIFonts.h"
+#include "app/RunningExecutable.h"
 
 #include <BinaryData.h>
 
@@ -204,7 +205,7 @@ namespace quelvora::assets
 
     juce::File findFontAsset (const juce::String& fileName)
     {
-        auto besideExecutable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+        auto besideExecutable = quelvora::runningExecutable().getParentDirectory();
         auto workingFolder = juce::File::getCurrentWorkingDirectory();
 
         for (int level = 0; level < fontAssetSearchLevels; ++level)

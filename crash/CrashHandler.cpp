@@ -1,6 +1,7 @@
 #include "crash/CrashHandler.h"
 
 #include "app/BuildIdentity.h"
+#include "app/RunningExecutable.h"
 #include "crash/QuelvoraCrashReports.h"
 
 #include <atomic>
@@ -195,7 +196,7 @@ void CrashHandler::initialise (const char* processName, const juce::File& root)
     std::snprintf (header, sizeof (header), "QUELVORA CRASH REPORT\nApp: %s\nProcess: %s\n",
                    quelvora::build::buildText().toRawUTF8(), processName);
 
-    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto executable = quelvora::runningExecutable().getFullPathName();
     automated = automatedRun();
 
     output = ::open (crashFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -1,4 +1,5 @@
 #include "crash/CrashReportEndpoint.h"
+#include "app/RunningExecutable.h"
 #include "crash/CrashStoreLock.h"
 #include "crash/QuelvoraCrashReports.h"
 
@@ -38,7 +39,7 @@ namespace quelvora
         {
             juce::ChildProcess child;
 
-            if (! child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+            if (! child.start (juce::StringArray { quelvora::runningExecutable().getFullPathName(),
                                                    option },
                                0))
                 juce::Logger::writeToLog (juce::String ("[CRASH] Could not start the process for ") + option);

@@ -8,6 +8,7 @@
 */
 #pragma once
 
+#include "app/RunningExecutable.h"
 #include "generator_sounds/QuelvoraExternalGeneratorSounds.h"
 
 #include <functional>
@@ -50,7 +51,7 @@ namespace quelvora
         /** Where and how workers run: the real executable, limit and clock unless a test puts in its own. */
         struct Settings
         {
-            juce::File executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+            juce::File executable = quelvora::runningExecutable();
             juce::File libraryFolder = QuelvoraExternalGeneratorSounds::folder();
             int timeLimitMilliseconds = workerTimeLimitMilliseconds;
             int pollMilliseconds = workerPollMilliseconds;

@@ -2,6 +2,8 @@
 // worker role that loads one plug-in in a process of its own.
 #include "scanning/QuelvoraIsolatedScanner.h"
 
+#include "app/RunningExecutable.h"
+
 #include "app/CommandLineOptions.h"
 #include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraWorkerProcess.h"
@@ -73,7 +75,7 @@ QuelvoraPluginScanner::IsolatedScanner::IsolatedScanner (QuelvoraPluginScanner& 
 
 juce::File QuelvoraPluginScanner::IsolatedScanner::runningExecutable()
 {
-    return juce::File ("/proc/self/exe").getLinkedTarget();
+    return quelvora::runningExecutable();
 }
 
 juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment (const juce::String& formatName) const

@@ -132,13 +132,15 @@ namespace
     class CrashPath : public ::testing::Test
     {
     protected:
-        CrashRun crash (const std::vector<std::string>& arguments)
+        CrashRun crash (const std::vector<std::string>& arguments, const std::string& programName = {})
         {
             CrashRun run;
             run.before = epochNow();
 
             {
-                ScannerProcess process (user, arguments, {}, crashingProgram());
+                // A bare program name runs in another folder than the program's, as when started through PATH.
+                ScannerProcess process (user, arguments, {}, crashingProgram(),
+                                        programName.empty() ? std::filesystem::path() : user.home(), programName);
                 run.exitCode = process.waitForExit (std::chrono::seconds (20));
             }
 
@@ -242,6 +244,14 @@ INSTANTIATE_TEST_SUITE_P (Table, CrashKinds, ::testing::Values (
     CrashCase { "automated tests option", { "segfault", scannerProcess, "--quelvora-unit-tests=1" }, 11, true },
     CrashCase { "automated capture option", { "uncaught-exception", scannerProcess, "--quelvora-capture-sound" }, 6, true },
     CrashCase { "automated option in capitals", { "segfault", scannerProcess, "--QUELVORA-UNIT-TESTS" }, 11, false }));
+
+TEST_F (CrashPath, AProgramStartedByItsBareNameStartsItsReviewFromItsOwnFile)
+{
+    const auto run = crash ({ "segfault", scannerProcess }, std::filesystem::path (crashingProgram()).filename().string());
+
+    EXPECT_EQ (run.exitCode, 1);
+    expectOneReview (run);
+}
 
 TEST_F (CrashPath, HeaderIsCutAt511Bytes)
 {

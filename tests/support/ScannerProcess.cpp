@@ -135,13 +135,14 @@ namespace quelvora::test
     ScannerProcess::ScannerProcess (const IsolatedUser& user, const std::vector<std::string>& arguments,
                                     const std::map<std::string, std::string>& extraEnvironment,
                                     const std::string& executable,
-                                    const fs::path& workingFolder)
+                                    const fs::path& workingFolder,
+                                    const std::string& programName)
     {
         outputFolder = makeTemporaryFolder();
         outputFile = outputFolder / "stdout.txt";
         errorFile = outputFolder / "stderr.txt";
 
-        std::vector<std::string> argumentTexts { executable };
+        std::vector<std::string> argumentTexts { programName.empty() ? executable : programName };
         argumentTexts.insert (argumentTexts.end(), arguments.begin(), arguments.end());
         const auto environmentTexts = user.environment (extraEnvironment);
 

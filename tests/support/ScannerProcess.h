@@ -72,11 +72,13 @@ namespace quelvora::test
     {
     public:
         /** Starts the child; it runs in the given working folder, or in this process's own when none is
-            given. */
+            given, under the given program name (its argv[0]; the executable's path when empty), as a
+            shell names a program it found through PATH. */
         ScannerProcess (const IsolatedUser& user, const std::vector<std::string>& arguments,
                         const std::map<std::string, std::string>& extraEnvironment = {},
                         const std::string& executable = scannerExecutable(),
-                        const std::filesystem::path& workingFolder = {});
+                        const std::filesystem::path& workingFolder = {},
+                        const std::string& programName = {});
         ~ScannerProcess();
 
         ScannerProcess (const ScannerProcess&) = delete;

@@ -1,8 +1,10 @@
-/** The scanner's document window: the themed dialog chrome around the scanner content. Closing it calls
-    the owner's close callback (the application quits).
+/** The scanner's document window: its own dialog-window look-and-feel, a 38-pixel title bar of its own
+    with the three window buttons, and the scanner content. Closing it calls the owner's close callback
+    (the application quits).
 */
 #pragma once
 
+#include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
 #include "scanning/QuelvoraPluginScanner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +13,8 @@
 
 class QuelvoraPluginScannerContent;
 
-class QuelvoraPluginScannerWindow : public juce::DocumentWindow
+class QuelvoraPluginScannerWindow : public juce::DocumentWindow,
+                                    private juce::ChangeListener
 {
 public:
     //==============================================================================
@@ -31,7 +34,13 @@ public:
 
 private:
     //==============================================================================
+    /** A language change: the title is looked up again. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     std::function<void()> onClose;
+
+    /** The window's own look; cleared from the window before it goes. */
+    QuelvoraDialogWindowLookAndFeel lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScannerWindow)
 };

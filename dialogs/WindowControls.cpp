@@ -1,13 +1,8 @@
 #include "dialogs/WindowControls.h"
 
-#if __has_include("assets/QuelvoraLogoArt.h")
- #include "assets/QuelvoraLogoArt.h"
- #include "dialogs/QuelvoraVectorUI.h"
- #define QUELVORA_HAS_LOGO_ART 1
-#else
- #include <BinaryData.h>
-#endif
+#include "assets/QuelvoraLogoArt.h"
 #include "assets/QuelvoraUIFonts.h"
+#include "dialogs/QuelvoraVectorUI.h"
 #include "look_and_feel/StudioBlur.h"
 #include "look_and_feel/StudioLook.h"
 #include "theme/QuelvoraDesign.h"
@@ -34,14 +29,8 @@ namespace quelvora::windowcontrols
             juce::Graphics::ScopedSaveState saved (g);
             g.setColour (juce::Colours::white);
 
-           #if QUELVORA_HAS_LOGO_ART
             if (! quelvora::assets::drawQuelvoraLogo (g, square, colour, juce::RectanglePlacement::centred))
                 QuelvoraVectorUI::drawIcon (g, square, QuelvoraVectorUI::levelBars, colour);
-           #else
-            juce::ignoreUnused (colour);
-            const auto logo = juce::ImageCache::getFromMemory (BinaryData::BEYAZa2_png, BinaryData::BEYAZa2_pngSize);
-            g.drawImage (logo, square, juce::RectanglePlacement::centred);
-           #endif
         }
     }
 

@@ -14,14 +14,15 @@
 
         namespace
         {
-            void drawKnobs (juce::Graphics& g, juce::Rectangle<int> area)
+            void drawLevels (juce::Graphics& g, juce::Rectangle<int> area)
             {
                 auto row = area;
-                for (auto proportion : { 0.0f, 0.5f, 1.0f })
-                    QuelvoraDesign::drawSculptedKnob (g, quelvora::gallery::cell (g, row, 90, "knob").toFloat(), ...);
+                for (int level = 0; level <= 4; ++level)
+                    QuelvoraDesign::drawSurface (g, quelvora::gallery::cell (g, row, 180, "level " + juce::String (level)).reduced (10).toFloat(),
+                                                 static_cast<QuelvoraDesign::SurfaceLevel> (level), false, 6.0f);
             }
 
-            const quelvora::gallery::Section knobs { 600, "Sculpted knobs", 120, drawKnobs };
+            const quelvora::gallery::Section levels { 150, "Surface levels", 90, drawLevels };
         }
 
     - order: sections are drawn top to bottom by this number (ties by title). Leave gaps (the design

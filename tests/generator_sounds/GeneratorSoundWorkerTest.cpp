@@ -123,7 +123,8 @@ TEST (GeneratorSoundWorker, ArgumentsItCannotUseEndWith44AndWriteNothing)
         WorkerRun worker;
         const auto result = worker.run (c.sounds, c.mode, c.output);
         EXPECT_EQ (result.exitCode, failure) << result.standardError;
-        EXPECT_TRUE (result.files.empty()) << "first file written: " << (result.files.empty() ? "" : result.files.front());
+        const auto files = withoutCrashCaptureFiles (result.files);
+        EXPECT_TRUE (files.empty()) << "first file written: " << (files.empty() ? "" : files.front());
     }
 
     // A relative input, and an input that is no generator-sound file.
@@ -131,13 +132,13 @@ TEST (GeneratorSoundWorker, ArgumentsItCannotUseEndWith44AndWriteNothing)
     const auto output = worker.output().getFullPathName().toStdString();
     auto result = runScanner (worker.user, { "--generator-sound-worker", "--input=input.xml", "--output=" + output });
     EXPECT_EQ (result.exitCode, failure);
-    EXPECT_TRUE (result.files.empty());
+    EXPECT_TRUE (withoutCrashCaptureFiles (result.files).empty());
 
     const auto foreign = worker.inputFolder.getChildFile ("foreign.xml");
     foreign.replaceWithText ("<QUELVORA_PLUGIN_SCAN/>");
     result = runScanner (worker.user, { "--generator-sound-worker", "--input=" + foreign.getFullPathName().toStdString(), "--output=" + output });
     EXPECT_EQ (result.exitCode, failure);
-    EXPECT_TRUE (result.files.empty());
+    EXPECT_TRUE (withoutCrashCaptureFiles (result.files).empty());
 }
 
 TEST (GeneratorSoundWorker, EnumerationKeepsDrumsWithPreviewsAndTonalPrograms)
@@ -193,7 +194,7 @@ TEST (GeneratorSoundWorker, EnumerationKeepsDrumsWithPreviewsAndTonalPrograms)
     // Only the 24 previews and the result were written; the failed renders left nothing.
     const auto wavs = output.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.wav");
     EXPECT_EQ (wavs.size(), 24);
-    EXPECT_EQ (result.files.size(), 25u);
+    EXPECT_EQ (withoutCrashCaptureFiles (result.files).size(), 25u);
 
     // A preview plays the kick: a 0.25 second note, trimmed, in 44.1 kHz 24-bit stereo.
     const auto wav = readWav (Sounds::programPreviewFile (output, 4));

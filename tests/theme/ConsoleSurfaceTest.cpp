@@ -22,25 +22,21 @@ namespace
             ThemeManager::instance().setEffectivePalette (p, false);
         }
 
-        /** The glaze: the fill of the field whose gradient has its stops at 0.45 and 0.62. */
-        std::vector<RecordedCall> glazes() const
+        /** The gradient fills with this many stops whose second stop sits at this position. */
+        std::vector<RecordedCall> gradientsWithStop (int stops, double position) const
         {
             std::vector<RecordedCall> result;
             for (const auto& call : gradientFills())
-                if (call.gradient()->getNumColours() == 4 && std::abs (call.gradient()->getColourPosition (1) - 0.45) < 1e-6)
+                if (call.gradient()->getNumColours() == stops && std::abs (call.gradient()->getColourPosition (1) - position) < 1e-6)
                     result.push_back (call);
             return result;
         }
 
-        /** The outline strokes: fills of paths whose gradient has a stop at 0.48, or that start at (x, y) and end above the field. */
-        std::vector<RecordedCall> outlines() const
-        {
-            std::vector<RecordedCall> result;
-            for (const auto& call : gradientFills())
-                if (call.gradient()->getNumColours() == 3 && std::abs (call.gradient()->getColourPosition (1) - 0.48) < 1e-6)
-                    result.push_back (call);
-            return result;
-        }
+        /** The glaze: stops at 0.45 and 0.62. */
+        std::vector<RecordedCall> glazes() const { return gradientsWithStop (4, 0.45); }
+
+        /** The outline stroke: one middle stop at 0.48. */
+        std::vector<RecordedCall> outlines() const { return gradientsWithStop (3, 0.48); }
 
         std::vector<RecordedCall> innerRings() const
         {

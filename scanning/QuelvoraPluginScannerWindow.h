@@ -22,6 +22,7 @@ public:
     static constexpr int minimumWidth = 700, minimumHeight = 500;
     static constexpr int maximumWidth = 1500, maximumHeight = 1000;
     static constexpr int initialWidth = 920, initialHeight = 650;
+    static constexpr int tooltipDelayMs = 600;
 
     /** Builds the window over the scanner and shows it. */
     QuelvoraPluginScannerWindow (QuelvoraPluginScanner& scanner, std::function<void()> onCloseCallback);
@@ -41,6 +42,9 @@ private:
 
     /** The window's own look; cleared from the window before it goes. */
     QuelvoraDialogWindowLookAndFeel lookAndFeel;
+
+    /** Shows the tips of the window buttons and of the content's controls. */
+    juce::TooltipWindow tooltips { nullptr, tooltipDelayMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScannerWindow)
 };

@@ -50,7 +50,7 @@ namespace
 
     TEST (MessageDialogSkin, FontsFollowTheClampedTextSizeFactor)
     {
-        for (const auto [factor, clamped] : { std::pair { 0.5f, 0.8f }, std::pair { 1.25f, 1.25f }, std::pair { 5.0f, 3.0f } })
+        for (const auto& [factor, clamped] : { std::pair { 0.5f, 0.8f }, std::pair { 1.25f, 1.25f }, std::pair { 5.0f, 3.0f } })
         {
             ScopedTextScale scale (factor);
             QuelvoraMessageDialog::Skin skin;

@@ -28,6 +28,10 @@ QuelvoraPluginScannerWindow::QuelvoraPluginScannerWindow (QuelvoraPluginScanner&
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+
+    // Dragged by its title bar, the window stops at the screen's edges.
+    if (auto* constrainer = getConstrainer())
+        constrainer->setMinimumOnscreenAmounts (wholeWindow, wholeWindow, wholeWindow, wholeWindow);
     centreWithSize (initialWidth, initialHeight);
     setVisible (true);
 }

@@ -24,6 +24,9 @@ public:
     static constexpr int initialWidth = 920, initialHeight = 650;
     static constexpr int tooltipDelayMs = 600;
 
+    /** An on-screen amount larger than any window: all of it stays on screen. */
+    static constexpr int wholeWindow = 65536;
+
     /** Builds the window over the scanner and shows it. */
     QuelvoraPluginScannerWindow (QuelvoraPluginScanner& scanner, std::function<void()> onCloseCallback);
     ~QuelvoraPluginScannerWindow() override;

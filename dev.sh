@@ -84,6 +84,7 @@ if [ "$mode" = run ]; then
     exec ./build/quelvora-plugin-scanner
 fi
 
-# Window tests need a display of their own; Xvfb gives every test run one.
+# Window tests need a display of their own; Xvfb gives every test run one. Tests labelled "manual" take
+# minutes and are run by hand: ctest --test-dir build -L manual.
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
-    ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
+    ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600 -LE manual

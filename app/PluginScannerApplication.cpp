@@ -122,20 +122,8 @@ void PluginScannerApplication::shutdown()
 {
     release (lifecycleTest);
 
-    auto& jobs = quelvora::GeneratorSoundIndexJob::liveJobs();
-
-    for (auto* job : jobs)
-        job->signalJobShouldExit();
-
-    // Each job's destructor waits for its thread and takes itself out of the registry.
-    while (! jobs.empty())
-    {
-        auto* job = jobs.back();
-        delete job;
-
-        if (! jobs.empty() && jobs.back() == job)
-            jobs.pop_back();
-    }
+    // Indexing jobs still running are stopped and deleted; none outlives the window it was started from.
+    quelvora::GeneratorSoundIndexJob::stopAllJobs();
 
     release (scannerWindow);
     release (scanner);

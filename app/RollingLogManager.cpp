@@ -3,6 +3,8 @@
 #include "app/QuelvoraUserDataPaths.h"
 #include "crash/PrivacyRedaction.h"
 
+#include <cstdio>
+
 namespace
 {
     constexpr const char* writerThreadName = "Quelvora log writer";
@@ -48,10 +50,13 @@ RollingLogManager::RedactingFileLogger::~RedactingFileLogger()
 {
     signalThreadShouldExit();
     wakeUp.signal();
-    stopThread (writerStopTimeoutMs);
 
-    // Lines queued after the writer's last pass.
-    writePending();
+    // Lines queued after the writer's last pass. A writer that did not stop in time was killed by
+    // the framework, perhaps while it held the write lock, which then never comes free.
+    if (stopThread (writerStopTimeoutMs))
+        writePending();
+    else if (! writePendingWithin (finalFlushLockWaitMs))
+        std::fputs ("[LOG] The log writer was stopped while writing; the last lines were not written.\n", stderr);
 }
 
 void RollingLogManager::RedactingFileLogger::logMessage (const juce::String& message)
@@ -71,6 +76,24 @@ void RollingLogManager::RedactingFileLogger::run()
         wakeUp.wait (writerWakeIntervalMs);
         writePending();
     }
+}
+
+bool RollingLogManager::RedactingFileLogger::writePendingWithin (int lockWaitMs)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) lockWaitMs;
+
+    while (! writeLock.tryEnter())
+    {
+        if (juce::Time::getMillisecondCounter() >= giveUpAt)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    // Entered once here and once more inside; the lock is recursive.
+    writePending();
+    writeLock.exit();
+    return true;
 }
 
 void RollingLogManager::RedactingFileLogger::writePending()

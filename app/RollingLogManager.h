@@ -47,8 +47,17 @@ public:
         /** Takes every queued line and writes it, redacted, in order. */
         void writePending();
 
+        /** How long destruction waits for the write lock when the writer thread had to be killed. */
+        static constexpr int finalFlushLockWaitMs = 1000;
+
+        /** Fault tests only: the lock a batch is written under. */
+        juce::CriticalSection& writeLockForTesting() noexcept { return writeLock; }
+
     private:
         void run() override;
+
+        /** writePending, but giving up when the write lock stays taken for this long; false then. */
+        bool writePendingWithin (int lockWaitMs);
 
         // Used by the writer thread and, at destruction, by the destroying thread, always under writeLock.
         juce::FileLogger fileWriter;

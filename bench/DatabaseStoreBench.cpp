@@ -1,6 +1,7 @@
-// How long the plug-in database takes to commit and to load, for synthetic catalogues of 100, 1,000
-// and 5,000 descriptions, beside the same catalogue written by the framework alone (createXml, then a
-// plain replaceWithText: no backup, no read-back). A commit here always changes the catalogue, so each
+// How long the plug-in database takes to commit and to load, for synthetic catalogues of 100 to 5,000
+// descriptions, beside the same catalogue written by the framework alone (createXml, then a plain
+// replaceWithText: no backup, no read-back), and the load beside one that adds the descriptions one
+// by one (the framework's addType, which compares each with all before it). A commit here always changes the catalogue, so each
 // one writes, refreshes the backup and verifies; the unchanged commit is the one the scan thread makes
 // after most files.
 //
@@ -16,9 +17,14 @@
 
 namespace
 {
-    constexpr int catalogueSizes[] = { 100, 1000, 5000 };
+    constexpr int catalogueSizes[] = { 100, 500, 1000, 2000, 5000 };
     constexpr double targetCommitOverPlain = 2.0;
     constexpr double targetUnchangedMs = 1.0;
+    constexpr double targetLoadMs = 100.0;
+
+    /** Linear loading: the time per description at the largest size within this factor of the
+        smallest size's. */
+    constexpr double targetLoadGrowth = 2.0;
 
     using Clock = std::chrono::steady_clock;
 
@@ -68,10 +74,12 @@ int main (int argc, char** argv)
     const auto plugins = juce::File ("/opt/quelvora-bench/plugins");
 
     std::printf ("Plug-in database: commit and load, median milliseconds (files in %s)\n\n", folder.getFullPathName().toRawUTF8());
-    std::printf ("%12s %12s %12s %10s %12s %12s %10s\n", "descriptions", "plain write", "commit", "ratio", "unchanged", "load", "file KiB");
+    std::printf ("%12s %12s %12s %10s %12s %12s %14s %12s %10s\n", "descriptions", "plain write", "commit", "ratio", "unchanged",
+                 "load", "load/desc us", "one by one", "file KiB");
 
     bool withinTargets = true;
     double previousCommitPerDescription = 0.0;
+    double firstLoadPerDescription = 0.0, lastLoadPerDescription = 0.0, lastLoadMs = 0.0;
 
     for (const auto size : catalogueSizes)
     {
@@ -102,9 +110,26 @@ int main (int argc, char** argv)
             reader.load (loaded, {});
         });
 
+        const auto oneByOneMs = medianMs (juce::jmax (3, runsFor (size) / 5), [&] (int)
+        {
+            juce::KnownPluginList loaded;
+
+            if (const auto root = juce::parseXML (store.databaseFile))
+                for (auto* element : root->getChildIterator())
+                    if (juce::PluginDescription description; description.loadFromXml (*element))
+                        loaded.addType (description);
+        });
+
         const auto ratio = commitMs / plainMs;
-        std::printf ("%12d %12.3f %12.3f %10.2f %12.3f %12.3f %10.1f\n", size, plainMs, commitMs, ratio, unchangedMs, loadMs,
-                     (double) store.databaseFile.getSize() / 1024.0);
+        const auto loadPerDescriptionUs = 1000.0 * loadMs / size;
+        std::printf ("%12d %12.3f %12.3f %10.2f %12.3f %12.3f %14.2f %12.3f %10.1f\n", size, plainMs, commitMs, ratio, unchangedMs,
+                     loadMs, loadPerDescriptionUs, oneByOneMs, (double) store.databaseFile.getSize() / 1024.0);
+
+        if (firstLoadPerDescription == 0.0)
+            firstLoadPerDescription = loadPerDescriptionUs;
+
+        lastLoadPerDescription = loadPerDescriptionUs;
+        lastLoadMs = loadMs;
 
         if (! allSaved)
         {
@@ -129,5 +154,10 @@ int main (int argc, char** argv)
 
     std::printf ("\nTargets: commit within %.0fx the plain write at every size; unchanged commit under %.0f ms at 5,000: %s\n",
                  targetCommitOverPlain, targetUnchangedMs, withinTargets ? "met" : "NOT met");
+
+    const auto loadGrowth = lastLoadPerDescription / firstLoadPerDescription;
+    std::printf ("Targets: load under %.0f ms at 5,000 (%.1f ms), per description within %.0fx from 100 to 5,000 (%.2fx): %s\n",
+                 targetLoadMs, lastLoadMs, targetLoadGrowth, loadGrowth,
+                 lastLoadMs < targetLoadMs && loadGrowth <= targetLoadGrowth ? "met" : "NOT met");
     return 0;
 }

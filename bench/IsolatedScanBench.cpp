@@ -16,6 +16,10 @@ namespace
 {
     constexpr int rounds = 7;
 
+    /** The isolated scan of an LV2 plug-in against lv2info run for it, both loading every installed
+        bundle. */
+    constexpr double targetOverLv2Info = 1.3;
+
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
     struct Figures
@@ -171,8 +175,8 @@ int main()
             {
                 print ("lv2info, one process per plug-in", lv2InfoTimes);
                 const auto ratio = isolatedTimes.median() / juce::jmax (0.001, lv2InfoTimes.median());
-                std::printf ("  per-file median / lv2info median: %.2f (target at most 2)\n", ratio);
-                withinTargets = withinTargets && ratio <= 2.0;
+                std::printf ("  per-file median / lv2info median: %.2f (target at most %.1f)\n", ratio, targetOverLv2Info);
+                withinTargets = withinTargets && ratio <= targetOverLv2Info;
             }
 
             std::printf ("  overhead median %.1f ms (target under 30 ms)\n", overheads.median());

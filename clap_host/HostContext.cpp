@@ -1,5 +1,7 @@
 #include "clap_host/HostContext.h"
 
+#include "clap_host/PluginInstance.h"
+
 #include <cstring>
 
 namespace quelvora::clap_host::detail
@@ -27,8 +29,8 @@ namespace quelvora::clap_host::detail
             while a scan probes it (there is no owner then). */
         juce::String pluginNameForLog (const HostContext& context)
         {
-            if (context.owner.load() != nullptr && context.plugin != nullptr && context.plugin->desc != nullptr)
-                return textOf (context.plugin->desc->name).trim();
+            if (const auto* instance = context.owner.load())
+                return instance->getName();
 
             return "plug-in";
         }
@@ -90,8 +92,8 @@ namespace quelvora::clap_host::detail
                 return true;
             }
 
-            // An owner on the message thread could resize at once, but only through an open plug-in
-            // editor, and no instance offers one yet.
+            // Only the CLAP plug-in's own editor can apply a size at once, and a hosted instance has
+            // no editor of that kind, so the request is refused.
             return false;
         }
 
@@ -239,9 +241,15 @@ namespace quelvora::clap_host::detail
                                       + textOf (loadKey) + " " + textOf (message));
         }
 
-        // A hosted instance follows a successful load by making the matching preset its current program;
-        // without an owner (a scan probe) there is no program list to update.
-        void presetLoadLoaded (const clap_host_t*, uint32_t, const char*, const char*) {}
+        // The plug-in loaded a preset by itself: the matching preset becomes the current program. Without an
+        // owner (a scan probe, or an instance being deleted) or a preset list there is nothing to update.
+        void presetLoadLoaded (const clap_host_t* host, uint32_t kind, const char* location, const char* loadKey)
+        {
+            if (! onMessageThread())
+                return;
+
+            contextOf (host).withOwner ([&] (PluginInstance& instance) { instance.presetReportedLoaded (kind, textOf (location), textOf (loadKey)); });
+        }
 
         const clap_host_preset_load_t presetLoadExtension { presetLoadOnError, presetLoadLoaded };
 
@@ -325,9 +333,11 @@ namespace quelvora::clap_host::detail
     {
         deleteTimersAndDescriptors();
 
-        if (plugin != nullptr)
+        if (plugin != nullptr && plugin->destroy != nullptr)
             plugin->destroy (plugin);
 
         plugin = nullptr;
+        pluginTimerSupport = nullptr;
+        pluginPosixFdSupport = nullptr;
     }
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace quelvora::clap_host
@@ -27,6 +28,17 @@ namespace quelvora::clap_host
         /** True while the calling thread acts as the plug-in's audio thread. The hosted instance sets it,
             saving and restoring the previous value, around every call it makes as the audio thread. */
         extern thread_local bool audioThreadRole;
+
+        /** Acts as the plug-in's audio thread for as long as it lives, then restores the previous role. */
+        struct ScopedAudioThreadRole
+        {
+            ScopedAudioThreadRole() : previous (audioThreadRole) { audioThreadRole = true; }
+            ~ScopedAudioThreadRole() { audioThreadRole = previous; }
+
+            const bool previous;
+
+            JUCE_DECLARE_NON_COPYABLE (ScopedAudioThreadRole)
+        };
 
         class HostContext
         {
@@ -58,7 +70,8 @@ namespace quelvora::clap_host
             static const void* getExtension (const clap_host_t* host, const char* extensionId);
 
             /** Releases the plug-in, on the message thread: deletes every timer, removes every descriptor
-                callback, calls destroy and forgets the plug-in. */
+                callback, calls destroy (when the plug-in has one) and forgets the plug-in and its
+                extensions. */
             void releasePlugin();
 
             /** Shortest and longest timer period a plug-in gets, in milliseconds. */
@@ -69,11 +82,30 @@ namespace quelvora::clap_host
             clap_host_t host {};
             std::string hostName { "QuelVORA" };
             std::string hostVendor { "QuelVORA" };
-            std::string hostUrl { "https://quelvora.com" };
+            std::string hostUrl { "https://quelvora.invalid" };
             std::string hostVersion { "1.0" };
 
             /** The hosted instance; written only by its constructor and destructor, read on any thread. */
             std::atomic<PluginInstance*> owner { nullptr };
+
+            /** Held by the instance's destructor while it clears owner, and by work posted to the message
+                thread for the whole time it uses the owner, so the owner cannot go in the middle. */
+            std::recursive_mutex ownerLock;
+
+            /** Calls use with the owner under ownerLock when there still is one; false when there is not. */
+            template <typename Use>
+            bool withOwner (Use&& use)
+            {
+                const std::lock_guard<std::recursive_mutex> guard (ownerLock);
+
+                if (auto* instance = owner.load())
+                {
+                    use (*instance);
+                    return true;
+                }
+
+                return false;
+            }
 
             /** Set by the owner after the plug-in's init succeeded; null after destroy. Message thread. */
             const clap_plugin_t* plugin = nullptr;

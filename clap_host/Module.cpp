@@ -13,33 +13,64 @@ namespace quelvora::clap_host
             && std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), ignored);
     }
 
+    // The cache's state is never destroyed: a module may be released by a static object or a thread
+    // that outlives the end of main, and its disposal still needs the lock.
     std::map<juce::String, std::weak_ptr<Module>>& Module::modules()
     {
-        static std::map<juce::String, std::weak_ptr<Module>> map;
-        return map;
+        static auto* map = new std::map<juce::String, std::weak_ptr<Module>>();
+        return *map;
     }
 
     juce::CriticalSection& Module::cacheLock()
     {
-        static juce::CriticalSection lock;
-        return lock;
+        static auto* lock = new juce::CriticalSection();
+        return *lock;
+    }
+
+    std::map<juce::String, const Module*>& Module::undisposed()
+    {
+        static auto* map = new std::map<juce::String, const Module*>();
+        return *map;
+    }
+
+    std::condition_variable_any& Module::disposalDone()
+    {
+        static auto* condition = new std::condition_variable_any();
+        return *condition;
+    }
+
+    namespace
+    {
+        /** The cache lock as the standard library's waits expect a lock to look. */
+        struct LockableCacheLock
+        {
+            juce::CriticalSection& section;
+
+            void lock()   { section.enter(); }
+            void unlock() { section.exit(); }
+        };
     }
 
     void Module::dispose (Module* module)
     {
+        // deinit and dlclose run outside the cache lock, so a release on any thread, whatever locks it
+        // holds, never waits for an open in progress; an open of the same path waits for this instead.
+        if (module->entry != nullptr && module->initialised)
+            module->entry->deinit();
+
+        if (module->library != nullptr)
+            dlclose (module->library);
+
+        module->library = nullptr;
+
         {
-            // Under the cache lock: an open of the same path on another thread may already be loading a
-            // fresh module whose init shares this library's state (dlopen hands back the same image
-            // while this handle is still open). CLAP requires init and deinit never to run at once.
             const juce::ScopedLock sl (cacheLock());
+            const auto found = undisposed().find (module->path);
 
-            if (module->entry != nullptr && module->initialised)
-                module->entry->deinit();
+            if (found != undisposed().end() && found->second == module)
+                undisposed().erase (found);
 
-            if (module->library != nullptr)
-                dlclose (module->library);
-
-            module->library = nullptr;
+            disposalDone().notify_all();
         }
 
         delete module;
@@ -49,10 +80,20 @@ namespace quelvora::clap_host
     {
         const juce::ScopedLock sl (cacheLock());
 
-        auto& slot = modules()[path];
+        LockableCacheLock lockable { cacheLock() };
 
-        if (auto cached = slot.lock())
-            return cached;
+        for (;;)
+        {
+            if (auto cached = modules()[path].lock())
+                return cached;
+
+            if (undisposed().count (path) == 0)
+                break;
+
+            // The last holder of this path's module has let go and its deinit has not finished yet;
+            // another thread may also load the path again while this one waits.
+            disposalDone().wait (lockable);
+        }
 
         std::shared_ptr<Module> module (new Module (path), &Module::dispose);
 
@@ -104,7 +145,8 @@ namespace quelvora::clap_host
             return {};
         }
 
-        slot = module;
+        modules()[path] = module;
+        undisposed()[path] = module.get();
         return module;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 
@@ -47,9 +48,17 @@ namespace quelvora::clap_host
             an expired or empty reference means "not loaded now". Guarded by cacheLock. */
         static std::map<juce::String, std::weak_ptr<Module>>& modules();
 
-        /** Serialises every open and every disposal, so a library's init and deinit never overlap,
-            even when its last holder lets go on one thread while another thread opens it again. */
+        /** Serialises every open; a disposal takes it only to say it is done. */
         static juce::CriticalSection& cacheLock();
+
+        /** Path to the module last opened for it, from its successful open until its disposal has
+            run deinit and dlclose. While a path is here with an expired reference, its old module is
+            still being disposed, and an open of the path waits for that to end, so one library's init
+            and deinit always alternate. Guarded by cacheLock. */
+        static std::map<juce::String, const Module*>& undisposed();
+
+        /** Signalled, under cacheLock, each time a disposal leaves undisposed. */
+        static std::condition_variable_any& disposalDone();
 
         JUCE_DECLARE_NON_COPYABLE (Module)
     };

@@ -3,6 +3,7 @@
 #include "app/QuelvoraUserDataPaths.h"
 #include "clap_host/HostContext.h"
 #include "clap_host/Module.h"
+#include "clap_host/PluginInstance.h"
 
 #include <cstdlib>
 #include <optional>
@@ -127,7 +128,8 @@ namespace quelvora::clap_host
             if (plugin == nullptr)
                 return {};
 
-            const auto initialised = plugin->init (plugin);
+            // A plug-in without the functions a probe calls is left out rather than called through null.
+            const auto initialised = plugin->init != nullptr && plugin->get_extension != nullptr && plugin->init (plugin);
             context->plugin = plugin;
             MainChannels channels;
 
@@ -262,8 +264,8 @@ juce::FileSearchPath QuelvoraClapPluginFormat::getDefaultLocationsToSearch()
     return quelvora::clap_host::defaultSearchFolders (clapPath != nullptr ? juce::String::fromUTF8 (clapPath) : juce::String());
 }
 
-void QuelvoraClapPluginFormat::createPluginInstance (const juce::PluginDescription& description, double, int,
-                                                     PluginCreationCallback callback)
+void QuelvoraClapPluginFormat::createPluginInstance (const juce::PluginDescription& description, double initialSampleRate,
+                                                     int initialBufferSize, PluginCreationCallback callback)
 {
     if (description.pluginFormatName != getName())
     {
@@ -271,7 +273,13 @@ void QuelvoraClapPluginFormat::createPluginInstance (const juce::PluginDescripti
         return;
     }
 
-    // Hosting a CLAP plug-in as an instance is not available in this build, so every CLAP description
-    // ends with the format's own failure text.
-    callback (nullptr, "Could not create the CLAP plug-in");
+    juce::String error;
+    auto instance = quelvora::clap_host::PluginInstance::create (description, initialSampleRate, initialBufferSize, error);
+
+    if (instance != nullptr)
+        error.clear();
+    else if (error.isEmpty())
+        error = "Could not create the CLAP plug-in";
+
+    callback (std::move (instance), error);
 }

@@ -3,6 +3,7 @@
 #include "scanning/QuelvoraIsolatedScanner.h"
 
 #include "app/CommandLineOptions.h"
+#include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
 #include "clap_host/QuelvoraClapPluginFormat.h"
@@ -20,10 +21,6 @@ namespace
         takes the extra LV2 folders from this variable, whose folders are separated by colons. */
     constexpr auto lv2PathVariable = "LV2_PATH";
 
-    /** The folder list the LV2 pass searches besides the format's defaults: the user's custom scan
-        folders, one per line, blanks trimmed and empty lines skipped. */
-    constexpr auto customFoldersFileName = "custom_folders.txt";
-
     /** Monotonic milliseconds: the watchdog and the durations must not jump with the wall clock. */
     juce::int64 nowMs()
     {
@@ -38,6 +35,7 @@ namespace
 
         if (formatName == "LV2")
         {
+            QuelvoraPluginScanner::limitLv2DefaultFolders();
             auto format = std::make_unique<juce::LV2PluginFormat>();
             const auto extraFolders = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
 
@@ -87,18 +85,7 @@ juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment 
 
     // The parent's LV2 host lists plug-ins from the custom folders too; the worker must be able to
     // load those, so it is told the same folders.
-    juce::StringArray folders;
-    const auto customFolders = owner->paths.pluginDatabase.getChildFile (customFoldersFileName);
-
-    if (customFolders.existsAsFile())
-    {
-        juce::StringArray lines;
-        lines.addLines (customFolders.loadFileAsString());
-
-        for (const auto& line : lines)
-            if (line.trim().isNotEmpty())
-                folders.addIfNotAlreadyThere (line.trim());
-    }
+    auto folders = quelvora::scan::readCustomFolders (*owner);
 
     const auto inherited = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
 
@@ -235,6 +222,9 @@ bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
 
     if (! quelvora::commandline::optionValue (arguments, workerOption).has_value())
         return false;
+
+    // Whatever the plug-in starts ends with this worker's parent too.
+    QuelvoraWorkerProcess::endGroupWithParent();
 
     const auto plugin = quelvora::commandline::optionValue (arguments, "--plugin").value_or (juce::String());
     const auto output = quelvora::commandline::optionValue (arguments, "--output").value_or (juce::String());

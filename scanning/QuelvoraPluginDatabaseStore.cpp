@@ -14,17 +14,25 @@ namespace
     /** The slots of the table that lets descriptions of one file share one path string. */
     constexpr int sharedPathSlots = 101;
 
-    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file)
+    /** The catalogue a file holds, and the file's text. */
+    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file, juce::String& text)
     {
         if (! file.existsAsFile())
             return {};
 
-        auto root = juce::parseXML (file);
+        text = file.loadFileAsString();
+        auto root = juce::parseXML (text);
 
         if (root == nullptr || ! root->hasTagName (catalogueTag))
             return {};
 
         return root;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file)
+    {
+        juce::String text;
+        return parseCatalogue (file, text);
     }
 
     /** A file can be written in place: it has a name and a folder, which exists or can be made. */
@@ -92,6 +100,22 @@ namespace
 
         juce::MemoryBlock bytes;
         return file.loadFileAsData (bytes) && sameBytes (bytes, text);
+    }
+
+    /** Writes the text to a hidden temporary file beside the target, reads it back, and only then
+        moves it over the target; the target is untouched on any failure. */
+    bool replaceVerified (const juce::File& target, const juce::String& text,
+                          const std::function<void (const juce::File&)>& beforeVerify = {})
+    {
+        juce::TemporaryFile written (target, juce::TemporaryFile::useHiddenFile);
+
+        if (! writeText (written.getFile(), text))
+            return false;
+
+        if (beforeVerify != nullptr)
+            beforeVerify (written.getFile());
+
+        return holdsExactly (written.getFile(), text) && written.overwriteTargetFileWithTemporary();
     }
 
     /** The bytes of a file parse as a catalogue, read as the framework reads an XML file. */
@@ -347,6 +371,7 @@ bool QuelvoraPluginDatabaseStore::fill (juce::KnownPluginList& list, const juce:
     list.clearBlacklistedFiles();
 
     juce::HashMap<juce::String, juce::String> sharedPaths (sharedPathSlots);
+    juce::Array<juce::PluginDescription> kept;
     bool dropped = false;
 
     for (auto* element : root.getChildIterator())
@@ -368,26 +393,70 @@ bool QuelvoraPluginDatabaseStore::fill (juce::KnownPluginList& list, const juce:
             sharedPaths.set (description.fileOrIdentifier, description.fileOrIdentifier);
 
         if (filter == nullptr || filter (description))
-            list.addType (description);
+            kept.add (description);
         else
             dropped = true;
     }
 
+    // One bulk add: adding them one by one compares each with every one before it.
+    list.addTypes (kept);
     return dropped;
+}
+
+namespace
+{
+    /** How old a temporary file of a commit must be before a start takes it for one a killed process
+        left behind: far longer than any commit, so another scanner's commit in progress is never
+        touched. */
+    constexpr juce::int64 staleTemporaryFileAgeMs = 60 * 1000;
+
+    /** Whether a file name is that of a hidden temporary file made for the target by the framework's
+        temporary-file facility: "." + the name without extension + "_temp" + hexadecimal digits + the
+        extension. */
+    bool isTemporaryNameFor (const juce::String& name, const juce::File& target)
+    {
+        const auto prefix = "." + target.getFileNameWithoutExtension() + "_temp";
+        const auto suffix = target.getFileExtension();
+
+        if (! name.startsWith (prefix) || ! name.endsWith (suffix) || name.length() <= prefix.length() + suffix.length())
+            return false;
+
+        return name.substring (prefix.length(), name.length() - suffix.length()).containsOnly ("0123456789abcdef");
+    }
+}
+
+void QuelvoraPluginDatabaseStore::sweepStaleTemporaryFiles() const
+{
+    const juce::File targets[] = { databaseFile, backupFileFor (databaseFile), setAsideFileFor (databaseFile) };
+    const auto now = juce::Time::getCurrentTime();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (databaseFile.getParentDirectory(), false, ".*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if ((now - entry.getModificationTime()).inMilliseconds() > staleTemporaryFileAgeMs
+            && std::any_of (std::begin (targets), std::end (targets), [&name] (const juce::File& t) { return isTemporaryNameFor (name, t); })
+            && ! entry.getFile().deleteFile())
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove a stale temporary database file.");
+    }
 }
 
 void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filter& filter)
 {
     const juce::ScopedLock sl (lock);
 
+    // Commits of a process that was killed leave their temporary files; nothing else removes them.
+    sweepStaleTemporaryFiles();
+
     bool dropped = false;
     recoveredFromBackup = false;
+    juce::String fileText;
 
-    if (auto root = parseCatalogue (databaseFile))
+    if (auto root = parseCatalogue (databaseFile, fileText))
     {
         dropped = fill (list, *root, filter);
     }
-    else if (auto backupRoot = parseCatalogue (backupFileFor (databaseFile)))
+    else if (auto backupRoot = parseCatalogue (backupFileFor (databaseFile), fileText))
     {
         recoveredFromBackup = true;
         dropped = fill (list, *backupRoot, filter);
@@ -405,9 +474,56 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
     else
     {
         auto loaded = catalogueOf (list);
-        const auto text = textOf (loaded);
+        auto text = textOfLoaded (loaded, fileText);
+
+        if (text.isEmpty())
+            text = textOf (loaded);
+
         rememberCommitted (std::move (loaded), text);
     }
+}
+
+juce::String QuelvoraPluginDatabaseStore::textOfLoaded (const Catalogue& loaded, const juce::String& fileText)
+{
+    // A file in the framework's own layout already holds each description's text; the list holds
+    // them in the opposite order (the framework puts each added one first), so the text of the list
+    // is the file's with its descriptions reversed. Anything else about the file (another layout,
+    // duplicates the list merged, a blacklist written otherwise) leaves it to a full serialisation.
+    const auto children = childTextsOf (fileText);
+    const auto numTypes = loaded.types.size();
+
+    if (numTypes == 0 || children.size() != numTypes + loaded.blacklist.size() || catalogueDocument (children) != fileText)
+        return {};
+
+    juce::StringArray inListOrder;
+    inListOrder.ensureStorageAllocated (children.size());
+    std::vector<SerialisedDescription> serialised;
+    serialised.reserve ((size_t) numTypes);
+
+    for (int i = 0; i < numTypes; ++i)
+    {
+        const auto& child = children[numTypes - 1 - i];
+
+        if (! child.startsWith ("<PLUGIN "))
+            return {};
+
+        serialised.push_back ({ loaded.types.getReference (i), child });
+        inListOrder.add (child);
+    }
+
+    for (int i = 0; i < loaded.blacklist.size(); ++i)
+    {
+        juce::XmlElement blacklisted (blacklistedTag);
+        blacklisted.setAttribute ("id", loaded.blacklist[i]);
+
+        if (nestedElementText (blacklisted) != children[numTypes + i])
+            return {};
+
+        inListOrder.add (children[numTypes + i]);
+    }
+
+    serialisedDescriptions = std::move (serialised);
+    return catalogueDocument (inListOrder);
 }
 
 bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
@@ -445,18 +561,67 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     if (oldValid && ! refreshBackup (databaseFile, oldBytes, backupFileFor (databaseFile)))
         return false;
 
-    juce::TemporaryFile written (databaseFile, juce::TemporaryFile::useHiddenFile);
-
-    if (! writeText (written.getFile(), text))
-        return false;
-
-    if (beforeVerifyForTesting != nullptr)
-        beforeVerifyForTesting (written.getFile());
-
-    if (! holdsExactly (written.getFile(), text) || ! written.overwriteTargetFileWithTemporary())
+    if (! replaceVerified (databaseFile, text, beforeVerifyForTesting))
         return false;
 
     rememberCommitted (std::move (catalogue), text);
     recoveredFromBackup = false;
     return true;
+}
+
+bool QuelvoraPluginDatabaseStore::saveWithBackup (const juce::KnownPluginList& list)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! save (list))
+        return false;
+
+    lastCommittedXml = {};
+    return save (list);
+}
+
+//==============================================================================
+juce::File QuelvoraPluginDatabaseStore::setAsideFileFor (const juce::File& database)
+{
+    return database.getSiblingFile (database.getFileName() + ".rescan");
+}
+
+bool QuelvoraPluginDatabaseStore::setAside (const juce::Array<juce::PluginDescription>& descriptions)
+{
+    const juce::ScopedLock sl (lock);
+    const auto file = setAsideFileFor (databaseFile);
+
+    if (! prepareFolderOf (file))
+        return false;
+
+    juce::XmlElement root (catalogueTag);
+
+    for (int i = descriptions.size(); --i >= 0;)
+        root.prependChildElement (descriptions.getReference (i).createXml().release());
+
+    return replaceVerified (file, root.toString());
+}
+
+juce::Array<juce::PluginDescription> QuelvoraPluginDatabaseStore::setAsideDescriptions() const
+{
+    juce::Array<juce::PluginDescription> descriptions;
+
+    if (const auto root = parseCatalogue (setAsideFileFor (databaseFile)))
+    {
+        for (auto* element : root->getChildIterator())
+        {
+            juce::PluginDescription description;
+
+            if (description.loadFromXml (*element))
+                descriptions.add (description);
+        }
+    }
+
+    return descriptions;
+}
+
+bool QuelvoraPluginDatabaseStore::discardSetAside()
+{
+    const auto file = setAsideFileFor (databaseFile);
+    return ! file.exists() || file.deleteFile();
 }

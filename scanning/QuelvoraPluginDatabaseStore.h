@@ -24,9 +24,20 @@ public:
         logs: the caller does. */
     bool save (const juce::KnownPluginList& list);
 
+    /** Commits the list so that the database and its backup both hold it: the commit is made, then
+        made once more, which copies the first one's file to the backup. Used when a catalogue is
+        put back after an interrupted rescan, whose commits rotated the earlier catalogue out of the
+        backup. */
+    bool saveWithBackup (const juce::KnownPluginList& list);
+
     /** Loads the database, or its backup when the database is not a catalogue, into the list through
-        the filter; with neither, the list is left empty. */
+        the filter; with neither, the list is left empty. Temporary files of commits that a killed
+        process left behind are removed first. */
     void load (juce::KnownPluginList& list, const Filter& filter);
+
+    /** Removes the hidden temporary files of the database, its backup and its set-aside file that are
+        older than any commit takes. */
+    void sweepStaleTemporaryFiles() const;
 
     /** Replaces the list's content with the catalogue in the element; true when the filter dropped at
         least one description. An empty filter keeps everything. */
@@ -34,6 +45,21 @@ public:
 
     /** The backup of a database file: its sibling with ".backup" appended to the name. */
     static juce::File backupFileFor (const juce::File& database);
+
+    /** The file that keeps the catalogue a rescan of verified entries set aside, until the rescan is
+        closed: the database's sibling with ".rescan" appended. Its being there at start-up means a
+        rescan was cut short by the end of the process. */
+    static juce::File setAsideFileFor (const juce::File& database);
+
+    /** Writes the descriptions to the set-aside file, verified and moved into place like a commit;
+        false when they could not be kept, and then the previous file (if any) is left as it was. */
+    bool setAside (const juce::Array<juce::PluginDescription>& descriptions);
+
+    /** The descriptions of the set-aside file; empty when there is none or it is not a catalogue. */
+    juce::Array<juce::PluginDescription> setAsideDescriptions() const;
+
+    /** Deletes the set-aside file; true when none is left. */
+    bool discardSetAside();
 
     /** Whether a file parses as a catalogue (an XML document whose root is "KNOWNPLUGINS"). */
     static bool holdsCatalogue (const juce::File& file);
@@ -64,6 +90,10 @@ private:
 
     static Catalogue catalogueOf (const juce::KnownPluginList& list);
     juce::String textOf (const Catalogue& catalogue);
+
+    /** The text of a catalogue just loaded from a file of that text, taken from the file without
+        serialising it again; empty when the file is not laid out as the framework writes it. */
+    juce::String textOfLoaded (const Catalogue& loaded, const juce::String& fileText);
     static bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b);
     static bool sameCatalogue (const Catalogue& a, const Catalogue& b);
 

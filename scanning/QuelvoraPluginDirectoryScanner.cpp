@@ -1,5 +1,9 @@
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
 namespace
 {
     /** Guards every read-change-write of a pedal file: the scan thread's entries around each scan, and
@@ -12,6 +16,93 @@ namespace
 }
 
 //==============================================================================
+bool QuelvoraPluginDirectoryScanner::walksFolders (juce::AudioPluginFormat& format)
+{
+    return format.getName() == "VST3";
+}
+
+namespace
+{
+    /** Whether a path names a file or folder not met before under another path; an identifier that
+        names nothing on disk always counts as new. */
+    class RealFiles
+    {
+    public:
+        bool firstVisit (const juce::File& file)
+        {
+            struct stat info {};
+            return stat (file.getFullPathName().toRawUTF8(), &info) != 0 || seen.emplace (info.st_dev, info.st_ino).second;
+        }
+
+    private:
+        std::set<std::pair<dev_t, ino_t>> seen;
+    };
+}
+
+juce::StringArray QuelvoraPluginDirectoryScanner::onePerRealFile (const juce::StringArray& found)
+{
+    RealFiles real;
+    juce::StringArray kept;
+
+    for (const auto& entry : found)
+        if (! juce::File::isAbsolutePath (entry) || real.firstVisit (juce::File (entry)))
+            kept.add (entry);
+
+    return kept;
+}
+
+juce::StringArray QuelvoraPluginDirectoryScanner::findPluginFiles (juce::AudioPluginFormat& format,
+                                                                  const juce::FileSearchPath& folders)
+{
+    // What the framework's own search does (a folder that is no plug-in is searched in turn), except
+    // that links are followed to each real folder and file once: a link to its own folder, or two
+    // links to each other's parents, would otherwise list the same plug-ins under ever longer paths.
+    RealFiles real;
+    const auto firstVisit = [&real] (const juce::File& file) { return real.firstVisit (file); };
+
+    // Folders reached through a link wait until every folder reachable without one is walked, so a
+    // plug-in is listed under a path without links whenever it has one.
+    juce::StringArray found;
+    std::vector<juce::File> pending, linked;
+
+    for (int i = folders.getNumPaths(); --i >= 0;)
+        pending.push_back (folders[i]);
+
+    while (! pending.empty() || ! linked.empty())
+    {
+        auto& stack = ! pending.empty() ? pending : linked;
+        const auto throughLink = &stack == &linked;
+        const auto folder = stack.back();
+        stack.pop_back();
+
+        if (! folder.isDirectory() || ! firstVisit (folder))
+            continue;
+
+        std::vector<juce::File> subfolders, linkedSubfolders;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto file = entry.getFile();
+
+            if (format.fileMightContainThisPluginType (file.getFullPathName()))
+            {
+                if (firstVisit (file))
+                    found.add (file.getFullPathName());
+            }
+            else if (entry.isDirectory())
+            {
+                (throughLink || file.isSymbolicLink() ? linkedSubfolders : subfolders).push_back (file);
+            }
+        }
+
+        // Depth first, in the order the folder lists them.
+        pending.insert (pending.end(), subfolders.rbegin(), subfolders.rend());
+        linked.insert (linked.end(), linkedSubfolders.rbegin(), linkedSubfolders.rend());
+    }
+
+    return found;
+}
+
 QuelvoraPluginDirectoryScanner::QuelvoraPluginDirectoryScanner (juce::KnownPluginList& listToUse,
                                                                 juce::AudioPluginFormat& formatToUse,
                                                                 juce::FileSearchPath folders,
@@ -19,7 +110,10 @@ QuelvoraPluginDirectoryScanner::QuelvoraPluginDirectoryScanner (juce::KnownPlugi
     : list (listToUse), format (formatToUse), pedal (pedalFile)
 {
     folders.removeRedundantPaths();
-    files = format.searchPathsForPlugins (folders, true, false);
+    // The framework's VST3 search follows links without end; the CLAP search stops at its depth
+    // limit, but may reach one file under several paths.
+    files = walksFolders (format) ? findPluginFiles (format, folders)
+                                  : onePerRealFile (format.searchPathsForPlugins (folders, true, false));
 
     // A file some scanner died on goes to the end, which is offered first, and is blacklisted, so the
     // pass skips it instead of dying on it again.

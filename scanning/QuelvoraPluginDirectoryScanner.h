@@ -1,7 +1,8 @@
 /** Offers the plug-in files (or identifiers) that one format finds in a set of folders, one at a time,
     and scans each through the known-plug-in list, guarded by the dead-man's pedal file.
 
-    It keeps the order and the pedal rules of the framework's directory scanner: files listed in the
+    It keeps the order and the pedal rules of the framework's directory scanner (and walks the folders
+    of file-based formats itself, so that a loop of links ends): files listed in the
     pedal file are blacklisted when the scanner is made and are offered first; a file is written into
     the pedal file before its scan and taken out after it returns, so the file holds an entry only when a
     scanner process died while examining it. Unlike the framework's scanner it says which file or
@@ -54,8 +55,21 @@ public:
     /** Takes one entry (exact text) out of the pedal file; true when it was listed. */
     static bool removeFromPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier);
 
+    /** The plug-in files of a format in the folders and their sub-folders, searched the way the
+        framework's VST3 format searches (every folder that is no plug-in is searched in turn), but
+        each real folder walked once and each real file listed once, under a path without links when
+        it has one, however links loop. */
+    static juce::StringArray findPluginFiles (juce::AudioPluginFormat& format, const juce::FileSearchPath& folders);
+
+    /** The entries in order, leaving out every absolute path that names a file or folder met before
+        under another path. */
+    static juce::StringArray onePerRealFile (const juce::StringArray& found);
+
 private:
     //==============================================================================
+    /** Whether the scanner walks the format's folders itself instead of asking the format. */
+    static bool walksFolders (juce::AudioPluginFormat& format);
+
     static void writePedal (const juce::File& pedalFile, const juce::StringArray& entries);
 
     juce::KnownPluginList& list;

@@ -4,20 +4,15 @@
 
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 
+#include <set>
+
 namespace quelvora::scan
 {
     namespace
     {
         constexpr auto pedalFileName = "scanner_pedal.txt";
         constexpr auto reportFileName = "plugin_scan_report.log";
-
-        /** The status line's name for a file: the text after its last "/" without the extension, so
-            an LV2 identifier shows its last segment. */
-        juce::String statusNameFor (const juce::String& fileOrIdentifier)
-        {
-            return fileOrIdentifier.fromLastOccurrenceOf ("/", false, false)
-                                   .upToLastOccurrenceOf (".", false, false);
-        }
+        constexpr auto customFoldersFileName = "custom_folders.txt";
 
 
         /** One format's pass over the search path. */
@@ -62,7 +57,8 @@ namespace quelvora::scan
                     continue;
                 }
 
-                progress.statusChanged (scanningText (statusNameFor (next)));
+                // An LV2 identifier shows its last segment.
+                progress.statusChanged (scanningText (QuelvoraPluginScanner::fileNameWithoutExtension (next)));
 
                 const auto more = directory.scanNextFile (! container, name);
 
@@ -102,6 +98,21 @@ namespace quelvora::scan
         return scanner.paths.pluginDatabase.getChildFile (reportFileName);
     }
 
+    juce::StringArray readCustomFolders (const QuelvoraPluginScanner& scanner)
+    {
+        const auto file = scanner.paths.pluginDatabase.getChildFile (customFoldersFileName);
+        juce::StringArray lines, folders;
+
+        if (file.existsAsFile())
+            lines.addLines (file.loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.trim().isNotEmpty())
+                folders.addIfNotAlreadyThere (line.trim());
+
+        return folders;
+    }
+
     juce::StringArray gatherSearchFolders (juce::AudioPluginFormatManager& formats, const juce::StringArray& customFolders)
     {
         juce::StringArray folders;
@@ -111,7 +122,8 @@ namespace quelvora::scan
             const auto defaults = formats.getFormat (i)->getDefaultLocationsToSearch();
 
             for (int j = 0; j < defaults.getNumPaths(); ++j)
-                folders.addIfNotAlreadyThere (defaults[j].getFullPathName(), true);
+                if (QuelvoraPluginScanner::isSearchedDefaultFolder (defaults[j]))
+                    folders.addIfNotAlreadyThere (defaults[j].getFullPathName(), true);
         }
 
         for (const auto& folder : customFolders)
@@ -137,6 +149,15 @@ namespace quelvora::scan
         if (rescanVerified)
         {
             snapshot = scanner.knownPlugins.getTypes();
+
+            // The emptied catalogue is committed at once and its commits rotate the earlier one out of
+            // the backup, so the verified entries must be on disk elsewhere before it is emptied.
+            if (! snapshot.isEmpty() && ! scanner.store.setAside (snapshot))
+            {
+                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan.");
+                return {};
+            }
+
             scanner.knownPlugins.clear();
             scanner.saveDatabase();
         }
@@ -159,39 +180,57 @@ namespace quelvora::scan
             juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not write the scan report.");
     }
 
+    bool putBack (juce::KnownPluginList& list, const Snapshot& snapshot)
+    {
+        // The framework's duplicate test compares the file or identifier and both unique ids.
+        const auto keyOf = [] (const juce::PluginDescription& d)
+        {
+            return d.fileOrIdentifier + "\n" + juce::String (d.deprecatedUid) + "\n" + juce::String (d.uniqueId);
+        };
+
+        std::set<juce::String> present;
+
+        for (const auto& type : list.getTypes())
+            present.insert (keyOf (type));
+
+        const auto blacklist = list.getBlacklistedFiles();
+        Snapshot missing;
+
+        for (const auto& kept : snapshot)
+            if (! blacklist.contains (kept.fileOrIdentifier) && present.insert (keyOf (kept)).second)
+                missing.add (kept);
+
+        return list.addTypes (missing) > 0;
+    }
+
     void finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
     {
-        const auto restoring = restore && ! snapshot.isEmpty();
-
-        if (restoring)
-        {
-            const auto present = scanner.knownPlugins.getTypes();
-            const auto blacklist = scanner.blacklistedFiles();
-
-            for (const auto& kept : snapshot)
-            {
-                const auto isPresent = std::any_of (present.begin(), present.end(),
-                                                    [&kept] (const juce::PluginDescription& d) { return d.isDuplicateOf (kept); });
-
-                if (! isPresent && ! blacklist.contains (kept.fileOrIdentifier))
-                    scanner.knownPlugins.addType (kept);
-            }
-        }
-
+        const auto restoring = restore && putBack (scanner.knownPlugins, snapshot);
         snapshot.clear();
-        scanner.saveDatabase();
 
-        if (restoring)
+        // The commits of an interrupted rescan rotated the catalogue out of the backup as well; a
+        // restored catalogue goes to both.
+        const auto committed = restoring ? scanner.store.saveWithBackup (scanner.knownPlugins)
+                                         : scanner.store.save (scanner.knownPlugins);
+
+        if (! committed)
         {
-            // The commits of the interrupted rescan rotated the catalogue out of the backup as well;
-            // writing the restored catalogue once more makes the backup a copy of it too.
-            {
-                const juce::ScopedLock sl (scanner.store.lock);
-                scanner.store.lastCommittedXml = {};
-            }
-
-            scanner.saveDatabase();
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+            return;
         }
+
+        if (! scanner.store.discardSetAside())
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove the set-aside catalogue of the last rescan.");
+    }
+
+    void restoreInterruptedRescan (QuelvoraPluginScanner& scanner)
+    {
+        if (! QuelvoraPluginDatabaseStore::setAsideFileFor (scanner.store.databaseFile).exists())
+            return;
+
+        auto snapshot = scanner.store.setAsideDescriptions();
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] A rescan of verified plug-ins was cut short; its verified entries are put back.");
+        finishScan (scanner, snapshot, true);
     }
 
     bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file)

@@ -36,6 +36,10 @@ namespace quelvora::scan
     /** The report file that every scan rewrites at its end. */
     juce::File reportFile (const QuelvoraPluginScanner& scanner);
 
+    /** The user's extra scan folders, from "custom_folders.txt" of the scanner's folder set: one per
+        line, blanks trimmed, empty lines and repeats left out; empty when there is no such file. */
+    juce::StringArray readCustomFolders (const QuelvoraPluginScanner& scanner);
+
     /** The folders a scan searches: every format's default folders in the formats' order, then the
         custom folders, trimmed; blank entries and entries already listed (ignoring letter case) are
         left out. */
@@ -43,8 +47,10 @@ namespace quelvora::scan
 
     /** Readies the scanner for a new scan: likely multi-plug-in containers leave the blacklist, the
         cancel flag is cleared, the start time taken and the records emptied. For a rescan of verified
-        entries the catalogue's descriptions are returned and removed from it (the blacklist stays), and
-        the emptied catalogue is committed. */
+        entries the catalogue's descriptions are first kept in the store's set-aside file, then returned
+        and removed from the catalogue (the blacklist stays), and the emptied catalogue is committed; a
+        process killed during the rescan finds them there at its next start. When they cannot be kept,
+        the catalogue is left as it is and the snapshot is empty. */
     Snapshot beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified);
 
     /** Walks the formats in order over the folders, examining every file that needs it, and writes the
@@ -52,10 +58,17 @@ namespace quelvora::scan
     void runScan (QuelvoraPluginScanner& scanner, const juce::StringArray& searchFolders, bool rescanVerified,
                   Progress& progress, const std::function<bool()>& shouldStop);
 
-    /** Closes a scan: when restore is set, every description of the snapshot that the catalogue lacks
-        (the framework's duplicate test) and whose file is not blacklisted is put back; the snapshot is
-        emptied and the catalogue committed. */
+    /** Closes a scan: when restore is set, the snapshot is put back; the snapshot is emptied, the
+        catalogue committed, and once that commit has succeeded the store's set-aside file is removed. */
     void finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore);
+
+    /** Puts back every description of the snapshot that the list lacks (the framework's duplicate
+        test) and whose file is not blacklisted; true when any was put back. */
+    bool putBack (juce::KnownPluginList& list, const Snapshot& snapshot);
+
+    /** At start-up: puts back the catalogue that a rescan cut short by the end of its process had set
+        aside, commits it to the database and its backup, and then removes the set-aside file. */
+    void restoreInterruptedRescan (QuelvoraPluginScanner& scanner);
 
     /** Writes the scan report to the file as UTF-8 without a byte-order mark, every line ending in a
         single line feed; false when it could not be written. */

@@ -3,6 +3,7 @@
 #include "app/StartupHandOvers.h"
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraPluginScan.h"
 
 #include <map>
 
@@ -64,6 +65,8 @@ QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folde
 {
     store.databaseFile = paths.pluginDatabase.getChildFile ("plugin_database.xml");
 
+    limitLv2DefaultFolders();
+
     // The scan thread walks the formats by index, in this order.
     formatManager.addFormat (new juce::VST3PluginFormat());
     formatManager.addFormat (new QuelvoraClapPluginFormat());
@@ -77,6 +80,10 @@ QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folde
 
     // A container never stays blacklisted across a restart: the next scan examines it again.
     releaseContainers (knownPlugins, facts != nullptr ? &facts->multiPluginContainers : nullptr);
+
+    // A rescan of verified entries that its process did not live to close left the catalogue it had
+    // set aside beside the database.
+    quelvora::scan::restoreInterruptedRescan (*this);
 }
 
 QuelvoraPluginScanner::~QuelvoraPluginScanner()
@@ -90,14 +97,24 @@ void QuelvoraPluginScanner::saveDatabase()
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
 }
 
+bool QuelvoraPluginScanner::isSearchedDefaultFolder (const juce::File& folder)
+{
+    const auto root = juce::SystemStats::getEnvironmentVariable (testPluginRootVariable, {});
+
+    if (! juce::File::isAbsolutePath (root))
+        return true;
+
+    return folder == juce::File (root) || folder.isAChildOf (juce::File (root));
+}
+
+void QuelvoraPluginScanner::limitLv2DefaultFolders()
+{
+    juce::LV2PluginFormat::setDefaultLocationFilter (isSearchedDefaultFolder);
+}
+
 juce::StringArray QuelvoraPluginScanner::blacklistedFiles() const
 {
     return knownPlugins.getBlacklistedFiles();
-}
-
-void QuelvoraPluginScanner::removeFromBlacklist (const juce::String& fileOrIdentifier)
-{
-    knownPlugins.removeFromBlacklist (fileOrIdentifier);
 }
 
 void QuelvoraPluginScanner::releaseLikelyContainersFromBlacklist()
@@ -124,19 +141,17 @@ juce::String QuelvoraPluginScanner::statusToString (ScanStatus status)
     return "UNKNOWN";
 }
 
+juce::String QuelvoraPluginScanner::fileNameWithoutExtension (const juce::String& path)
+{
+    const auto text = path.startsWithChar ('/') ? juce::File (path).getFullPathName() : path;
+    const auto lastSlash = text.lastIndexOfChar ('/') + 1;
+    const auto lastDot = text.lastIndexOfChar ('.');
+
+    return lastDot > lastSlash ? text.substring (lastSlash, lastDot) : text.substring (lastSlash);
+}
+
 namespace
 {
-    /** The framework's file-name rule (the text after the last separator, up to its last dot) applied
-        to a path or identifier; absolute paths are normalised as a file first. */
-    juce::String fileNameWithoutExtension (const juce::String& path)
-    {
-        const auto text = path.startsWithChar ('/') ? juce::File (path).getFullPathName() : path;
-        const auto lastSlash = text.lastIndexOfChar ('/') + 1;
-        const auto lastDot = text.lastIndexOfChar ('.');
-
-        return lastDot > lastSlash ? text.substring (lastSlash, lastDot) : text.substring (lastSlash);
-    }
-
     juce::String oneRedactedLine (const juce::String& detail)
     {
         auto text = detail;

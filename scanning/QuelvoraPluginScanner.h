@@ -60,17 +60,18 @@ public:
     /** A copy of the catalogue's blacklist; safe on any thread while another one changes it. */
     juce::StringArray blacklistedFiles() const;
 
-    /** Takes a file or identifier off the blacklist (exact text); any thread. */
-    void removeFromBlacklist (const juce::String& fileOrIdentifier);
-
     /** Takes every likely multi-plug-in VST3 container off the blacklist, so that it is scanned again;
         any thread. */
     void releaseLikelyContainersFromBlacklist();
 
     /** Takes a file or identifier (exact text) off the blacklist and out of the scanner pedal file, so
         that the next scan examines it instead of quarantining it again. Every action that gives a
-        quarantined file another chance goes through here. */
+        quarantined file another chance goes through here; any thread. */
     void takeOffBlacklist (const juce::String& fileOrIdentifier);
+
+    /** The name a path or identifier is shown by: the framework's file-name rule (the text after the
+        last separator, up to its last dot), an absolute path normalised as a file first. */
+    static juce::String fileNameWithoutExtension (const juce::String& fileOrIdentifier);
 
     /** The text shown for a status; "UNKNOWN" for any value outside the enumeration. */
     static juce::String statusToString (ScanStatus status);
@@ -87,6 +88,18 @@ public:
     /** The scan worker role: true when "--plugin-scan-worker" is one of the options, with the process's
         return value set. */
     static bool runIsolatedWorker (const juce::String& commandLine);
+
+    /** Tests only: when this environment variable names a folder, the default folders of every
+        format that lie outside it are not searched, by the scanner or its workers, so that a test sees
+        the plug-ins it installed there and nothing the machine has. */
+    static constexpr auto testPluginRootVariable = "QUELVORA_TEST_PLUGIN_ROOT";
+
+    /** Whether a default folder of a format is searched: always, unless the test variable limits it. */
+    static bool isSearchedDefaultFolder (const juce::File& folder);
+
+    /** Makes the LV2 formats made from now on (which load their default folders when made) keep to
+        the folders that isSearchedDefaultFolder accepts. */
+    static void limitLv2DefaultFolders();
 
     /** Worker exit codes. */
     static constexpr int workerFoundPlugins = 0;

@@ -7,8 +7,6 @@
 
 namespace
 {
-    constexpr auto customFoldersFileName = "custom_folders.txt";
-
     /** The factor every font and control size of the window is a multiple of. */
     float textSizeFactor()
     {
@@ -63,13 +61,7 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
     setStatus (text ("plugin_scanner.ready", "Ready to scan."), QuelvoraDesign::textSecondary);
     addAndMakeVisible (statusLabel);
 
-    const auto foldersFile = scanner.paths.pluginDatabase.getChildFile (customFoldersFileName);
-
-    if (foldersFile.existsAsFile())
-    {
-        customFolders.addLines (foldersFile.loadFileAsString());
-        customFolders.removeEmptyStrings();
-    }
+    customFolders = quelvora::scan::readCustomFolders (scanner);
 
     setSize (initialWidth, initialHeight);
     startTimerHz (timerHz);

@@ -6,6 +6,6 @@
 
 void QuelvoraPluginScanner::takeOffBlacklist (const juce::String& fileOrIdentifier)
 {
-    removeFromBlacklist (fileOrIdentifier);
+    knownPlugins.removeFromBlacklist (fileOrIdentifier);
     QuelvoraPluginDirectoryScanner::removeFromPedal (quelvora::scan::pedalFile (*this), fileOrIdentifier);
 }

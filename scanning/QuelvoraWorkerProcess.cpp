@@ -4,7 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -46,6 +46,39 @@ namespace
     }
 }
 
+namespace
+{
+    /** The signal the kernel sends a worker when its parent ends, once the worker has taken it over;
+        one that plug-ins have no use for. */
+    int parentEndedSignal() { return SIGRTMIN + 7; }
+
+    void endProcessGroup (int)
+    {
+        ::kill (0, SIGKILL);
+        _exit (QuelvoraWorkerProcess::childStartFailed);
+    }
+}
+
+void QuelvoraWorkerProcess::endGroupWithParent()
+{
+    // A worker started by hand shares the process group of its shell, which is not its to end.
+    if (getpgrp() != getpid())
+        return;
+
+    const auto parent = getppid();
+
+    struct sigaction action {};
+    action.sa_handler = endProcessGroup;
+    sigemptyset (&action.sa_mask);
+
+    if (sigaction (parentEndedSignal(), &action, nullptr) != 0 || prctl (PR_SET_PDEATHSIG, parentEndedSignal()) != 0)
+        return;
+
+    // A parent that ended before the signal was taken over sent the one the worker started with.
+    if (getppid() != parent)
+        endProcessGroup (0);
+}
+
 QuelvoraWorkerProcess::~QuelvoraWorkerProcess()
 {
     kill();
@@ -70,18 +103,69 @@ bool QuelvoraWorkerProcess::start (const juce::StringArray& arguments, const juc
     auto argv = pointersTo (argumentTexts);
     auto envp = pointersTo (environmentTexts);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The child writes its errno here when it cannot exec; a successful exec closes it unwritten.
+    int execReport[2];
 
-    pid_t pid = -1;
-    const auto error = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (error != 0)
+    if (pipe2 (execReport, O_CLOEXEC) != 0)
         return false;
+
+    const auto parent = getpid();
+    const auto pid = fork();
+
+    if (pid < 0)
+    {
+        close (execReport[0]);
+        close (execReport[1]);
+        return false;
+    }
+
+    if (pid == 0)
+    {
+        // The child, until exec: only calls that are safe after a fork of a threaded process. It leads
+        // a process group of its own, so that a kill reaches whatever the plug-in starts, and it is
+        // killed when the thread that started it ends; a parent that is gone already ends it here.
+        setpgid (0, 0);
+
+        if (prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit (childStartFailed);
+
+        const auto nullInput = open ("/dev/null", O_RDONLY);
+        const auto nullOutput = open ("/dev/null", O_WRONLY);
+
+        if (nullInput < 0 || nullOutput < 0
+            || dup2 (nullInput, STDIN_FILENO) < 0 || dup2 (nullOutput, STDOUT_FILENO) < 0 || dup2 (nullOutput, STDERR_FILENO) < 0)
+            _exit (childStartFailed);
+
+        execve (argv[0], argv.data(), envp.data());
+
+        const auto error = errno;
+        [[maybe_unused]] const auto written = write (execReport[1], &error, sizeof (error));
+        _exit (childStartFailed);
+    }
+
+    // Set on both sides, so that a kill right after the start reaches the whole group.
+    setpgid (pid, pid);
+    close (execReport[1]);
+
+    int execError = 0;
+    ssize_t reported;
+
+    do
+    {
+        reported = read (execReport[0], &execError, sizeof (execError));
+    }
+    while (reported < 0 && errno == EINTR);
+
+    close (execReport[0]);
+
+    if (reported > 0)
+    {
+        childPid = pid;
+        reap (true);
+        childPid = -1;
+        exitCode = -1;
+        return false;
+    }
 
     childPid = pid;
     running = true;
@@ -125,7 +209,10 @@ void QuelvoraWorkerProcess::kill()
     if (! running)
         return;
 
-    ::kill (childPid, SIGKILL);
+    // The whole group: the worker and any process its plug-in started.
+    if (::kill (-childPid, SIGKILL) != 0)
+        ::kill (childPid, SIGKILL);
+
     reap (true);
 }
 

@@ -6,6 +6,11 @@
     blanks, tabs, newlines or quotes stays one argument), its standard input, output and error go to the
     null device, and a child that is killed is always waited for, so no zombie is left behind.
 
+    The child leads a process group of its own, and kill ends the whole group, so processes that a
+    plug-in starts go with its worker. The kernel kills the child when the thread that started it ends
+    (with the process or not), so a worker never outlives its scanner; the worker role passes that on
+    to its group (QuelvoraPluginScanner::runIsolatedWorker).
+
     One thread owns an object: start, poll, kill and destroy it from the same thread.
 */
 #pragma once
@@ -39,11 +44,20 @@ public:
         signal ended it; -1 while it runs or when it never started. */
     int getExitCode() const noexcept { return exitCode; }
 
-    /** Ends the child at once (SIGKILL) and waits for it to be gone. */
+    /** The exit code of a child that could not become the worker (exec failed, or its parent was
+        gone before it got there). */
+    static constexpr int childStartFailed = 127;
+
+    /** Ends the child and its process group at once (SIGKILL) and waits for the child to be gone. */
     void kill();
 
     /** The child's process id, or -1 when none was started. */
     pid_t getProcessId() const noexcept { return childPid; }
+
+    /** The worker's side, called once at its start: when it leads its own process group (as start
+        makes it), the end of its parent ends the whole group instead of the worker alone, so a helper
+        process its plug-in started does not live on either. */
+    static void endGroupWithParent();
 
 private:
     //==============================================================================

@@ -9,6 +9,10 @@
 
 #include "theme/QuelvoraDesign.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QuelvoraKnobLookAndFeel;
+
 namespace quelvora
 {
     /** The user colour filter and the text-size factor. */
@@ -32,6 +36,13 @@ namespace quelvora
         return settings;
     }
 
+    /** The text-size factor as every font getter reads it: the record's textScale clamped to 0.8..3. */
+    inline float textSizeFactor()
+    {
+        const auto f = colorFilterSettings().textScale;
+        return f < 0.8f ? 0.8f : (f > 3.0f ? 3.0f : f);
+    }
+
     /** The colour passed through the user colour filter; unchanged while the filter is off. */
     juce::Colour applyCustomColorToColour (juce::Colour colour);
 }
@@ -40,6 +51,18 @@ struct QuelvoraPluginUITheme
 {
     /** A design colour role passed through the user colour filter. */
     static juce::Colour roleColour (QuelvoraDesign::ColourRole role);
+
+    /** The one knob look-and-feel of the panel controls, made on first use and destroyed at exit: every
+        component styled with it must be deleted before the process ends. */
+    static QuelvoraKnobLookAndFeel& knobLookAndFeel();
+
+    /** Gives the editor the knob look-and-feel as a console field, with the theme's font and colours;
+        tall selects the taller variant (more room above and below, the panel colour behind). */
+    static void styleTextEditor (juce::TextEditor& editor, bool tall);
+
+    /** Gives the button the knob look-and-feel, registers it for the hover fade and colours it, with
+        accent as its quelvoraAccent colour. */
+    static void styleButton (juce::TextButton& button, juce::Colour accent);
 
     QuelvoraPluginUITheme() = delete;
 };

@@ -125,8 +125,8 @@ TEST (EmbeddedResources, ListsEveryResourceInOrderWithItsFileName)
         SCOPED_TRACE (table[i].resourceName);
         EXPECT_STREQ (BinaryData::namedResourceList[i], table[i].resourceName);
         EXPECT_STREQ (BinaryData::originalFilenames[i], table[i].fileName);
-        // The name is the file name with "." turned into "_" and "-" dropped.
-        EXPECT_EQ (fileNameToResourceName (table[i].fileName), table[i].resourceName);
+        // The build names each resource by its file: "." turned into "_" and "-" dropped.
+        EXPECT_EQ (fileNameToResourceName (BinaryData::originalFilenames[i]), BinaryData::namedResourceList[i]);
         EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename (table[i].resourceName), table[i].fileName);
     }
 }

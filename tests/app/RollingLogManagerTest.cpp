@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 using namespace quelvora::test;
@@ -285,4 +286,49 @@ TEST (ProcessLog, WorkerRoleWritesNoLogFile)
     EXPECT_EQ (result.exitCode, 42);
     EXPECT_FALSE (std::filesystem::exists (user.quelvoraData() / "Logs" / "log.txt"));
     EXPECT_TRUE (withoutCrashCaptureFiles (result.files).empty());
+}
+
+// A writer the framework has to kill (it did not stop in time) may hold the write lock for ever; the
+// final flush then gives up after a bounded wait instead of hanging the exit.
+TEST_F (LogFile, TeardownDoesNotWaitForEverOnAWriterHoldingTheWriteLock)
+{
+    auto logger = std::make_unique<RollingLogManager::RedactingFileLogger> (file);
+    static std::atomic<bool> holding { false };
+
+    // Stands in for a writer killed while writing: takes the lock and never gives it back. It sleeps
+    // until this test program ends, so the lock's owner never goes away either.
+    auto& writeLock = logger->writeLockForTesting();
+    std::thread ([&writeLock]
+    {
+        writeLock.enter();
+        holding = true;
+
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::hours (1));
+    }).detach();
+
+    while (! holding)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    logger->logMessage ("a line the writer cannot write");
+
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> tornDown { false };
+    std::thread teardown ([&] { logger.reset(); tornDown = true; });
+
+    // The writer thread waits for the lock, is killed after the stop timeout, and the final flush
+    // waits at most its own limit.
+    const auto limit = std::chrono::milliseconds (5000 + RollingLogManager::RedactingFileLogger::finalFlushLockWaitMs + 3000);
+
+    while (! tornDown && std::chrono::steady_clock::now() - start < limit)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    const auto ended = tornDown.load();
+
+    if (ended)
+        teardown.join();
+    else
+        teardown.detach();
+
+    EXPECT_TRUE (ended) << "the teardown still waited for the write lock";
 }

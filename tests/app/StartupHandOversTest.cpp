@@ -160,10 +160,15 @@ TEST_F (StartupFacts, AShortWaitIsNotLogged)
 
     ASSERT_NE (facts, nullptr);
 
-    // A loaded machine may stretch the wait past the threshold; only a wait under it must stay quiet.
-    if (waited < PluginDatabaseFacts::waitWorthLoggingMs)
+    // A loaded machine may stretch the wait past the threshold, and then the line is right; whatever
+    // the machine, a line is only written for a wait that reached it, as the line itself says.
+    ASSERT_LE (waitLines (log), 1);
+
+    if (waitLines (log) == 1)
     {
-        EXPECT_EQ (waitLines (log), 0);
+        const auto reported = log.lines()[0].fromFirstOccurrenceOf ("waited ", false, false).upToFirstOccurrenceOf (" ms", false, false);
+        EXPECT_GE (reported.getDoubleValue(), (double) PluginDatabaseFacts::waitWorthLoggingMs) << log.lines()[0];
+        EXPECT_GE (waited, (double) PluginDatabaseFacts::waitWorthLoggingMs);
     }
 }
 

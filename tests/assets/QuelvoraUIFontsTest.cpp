@@ -38,11 +38,6 @@ namespace
         return next += 1.0f / 64.0f;
     }
 
-    std::size_t entriesAfterOneMore (std::size_t entries)
-    {
-        return entries >= assets::detail::fontCacheLimit ? 1 : entries + 1;
-    }
-
     /** Puts the interface font preference back after a test. */
     struct PreferenceRestorer
     {
@@ -125,9 +120,10 @@ TEST (UIFonts, WeightsAreClampedAndShareCacheEntries)
     EXPECT_EQ (assets::interTypeface (7), assets::interTypeface (2));
     EXPECT_EQ (assets::detail::interFontCacheEntries(), entries);
 
-    // A height one bit apart is another entry.
+    // A height one bit apart is another entry (the cache has room: emptying it is the next test's).
+    ASSERT_LT (entries, assets::detail::fontCacheLimit);
     assets::interFont (std::nextafter (height, 0.0f), 0);
-    EXPECT_EQ (assets::detail::interFontCacheEntries(), entriesAfterOneMore (entries));
+    EXPECT_EQ (assets::detail::interFontCacheEntries(), entries + 1);
 }
 
 TEST (UIFonts, EachFontCacheIsEmptiedWhenFull)
@@ -174,8 +170,9 @@ TEST (UIFonts, InstalledFontsKeepTheirHeightAndAreCached)
 
     assets::systemUIFont (installed, height, true);
     EXPECT_EQ (assets::detail::systemUIFontCacheEntries(), entries);
+    ASSERT_LT (entries, assets::detail::fontCacheLimit);
     assets::systemUIFont (installed, height, false);
-    EXPECT_EQ (assets::detail::systemUIFontCacheEntries(), entriesAfterOneMore (entries));
+    EXPECT_EQ (assets::detail::systemUIFontCacheEntries(), entries + 1);
 }
 
 TEST (UIFonts, DefaultSansIsInterAndStaysSoAfterALookAndFeelIsBuilt)

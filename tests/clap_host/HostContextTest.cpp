@@ -65,15 +65,6 @@ namespace
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
-
-    template <typename Call>
-    auto onOtherThread (Call call)
-    {
-        decltype (call()) result {};
-        std::thread thread ([&] { result = call(); });
-        thread.join();
-        return result;
-    }
 }
 
 TEST (HostContext, PresentsItselfAsQuelvoraSpeakingClap1_2_10)
@@ -84,7 +75,7 @@ TEST (HostContext, PresentsItselfAsQuelvoraSpeakingClap1_2_10)
     EXPECT_STREQ (context->host.name, "QuelVORA");
     EXPECT_STREQ (context->host.vendor, "QuelVORA");
     EXPECT_STREQ (context->host.version, "1.0"); // no application object in a test program
-    EXPECT_GT (std::strlen (context->host.url), 0u);
+    EXPECT_TRUE (juce::URL (context->host.url).getDomain().endsWith (".invalid")) << context->host.url; // announces no real site
     EXPECT_EQ (context->host.clap_version.major, 1u);
     EXPECT_EQ (context->host.clap_version.minor, 2u);
     EXPECT_EQ (context->host.clap_version.revision, 10u);
@@ -264,9 +255,19 @@ TEST (HostContext, TimersClampTheirPeriodNeverReuseIdsAndTickIntoThePlugin)
     EXPECT_FALSE (onOtherThread ([&] { return timers.unregister_timer (&context->host, 1); }));
     EXPECT_EQ (context->timers.size(), 4u);
 
+    const auto ticked = [&plugin] (clap_id id) { return std::find (plugin.ticks.begin(), plugin.ticks.end(), id) != plugin.ticks.end(); };
+
     runMessageLoop (150);
-    EXPECT_NE (std::find (plugin.ticks.begin(), plugin.ticks.end(), 1u), plugin.ticks.end());
-    EXPECT_EQ (std::find (plugin.ticks.begin(), plugin.ticks.end(), 4u), plugin.ticks.end());
+    EXPECT_TRUE (ticked (1));
+    EXPECT_TRUE (ticked (2));
+    EXPECT_EQ (context->timers.count (4), 0u);
+
+    // A removed timer stops ticking: the 10 ms timer 2 goes, and is watched for as long again.
+    ASSERT_TRUE (timers.unregister_timer (&context->host, 2));
+    plugin.ticks.clear();
+    runMessageLoop (150);
+    EXPECT_TRUE (ticked (1));
+    EXPECT_FALSE (ticked (2));
 
     context->releasePlugin();
     EXPECT_TRUE (context->timers.empty());

@@ -143,3 +143,46 @@ TEST (Module, InitNeverRunsWhileTheLastHolderDeinitialisesTheSameLibrary)
     EXPECT_EQ (calls.count ("no-audio-ports entry-init"), 2 * rounds);
     EXPECT_EQ (calls.count ("no-audio-ports entry-deinit"), 2 * rounds);
 }
+
+TEST (Module, AnOpenWaitingBehindAnotherOpenStartsOnlyAfterTheLastHoldersDeinit)
+{
+    FixtureCallLog calls;
+    setenv ("QUELVORA_CLAP_FIXTURE_DEINIT_DELAY_MS", "100", 1);
+    setenv ("QUELVORA_CLAP_FIXTURE_SLOW_INIT", "effect", 1);
+    setenv ("QUELVORA_CLAP_FIXTURE_INIT_DELAY_MS", "300", 1);
+
+    const auto path = juce::String (clapFixture ("no_audio_ports.clap"));
+    juce::String error;
+    auto held = Module::open (path, error);
+    ASSERT_NE (held, nullptr) << error;
+
+    // Another library's slow init keeps the cache busy ...
+    std::thread slowOpen ([] { juce::String e; Module::open (clapFixture ("effect.clap"), e); });
+
+    while (calls.count ("effect entry-init") == 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    // ... while one thread waits to open this library again and its last holder lets go.
+    std::shared_ptr<Module> reopened;
+    std::thread waitingOpen ([&reopened, &path] { juce::String e; reopened = Module::open (path, e); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    std::thread releaser ([&held] { held.reset(); });
+
+    releaser.join();
+    waitingOpen.join();
+    slowOpen.join();
+
+    for (const auto* variable : { "QUELVORA_CLAP_FIXTURE_DEINIT_DELAY_MS", "QUELVORA_CLAP_FIXTURE_SLOW_INIT", "QUELVORA_CLAP_FIXTURE_INIT_DELAY_MS" })
+        unsetenv (variable);
+
+    ASSERT_NE (reopened, nullptr);
+
+    std::vector<std::string> order;
+
+    for (const auto& line : calls.linesStartingWith ("no-audio-ports entry-"))
+        order.push_back (line.substr (0, line.find (' ', std::string ("no-audio-ports ").size())));
+
+    EXPECT_EQ (order, (std::vector<std::string> { "no-audio-ports entry-init", "no-audio-ports entry-deinit-begin",
+                                                  "no-audio-ports entry-deinit", "no-audio-ports entry-init" }));
+}

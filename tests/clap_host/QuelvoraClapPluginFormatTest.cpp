@@ -387,18 +387,24 @@ TEST (ClapFormat, APluginProbedOnTheMessageThreadGetsTheHostItAsksFor)
     EXPECT_EQ (calls.count ("host-probe timer-tick"), 0);
 }
 
-TEST (ClapFormat, CreatesNoInstanceAndCallsBackBeforeReturning)
+TEST (ClapFormat, RefusesWhatIsNoCLAPPlugInAndCallsBackBeforeReturning)
 {
-    struct Case { const char* formatName; const char* error; };
+    struct Case { const char* description; const char* formatName; std::string file; const char* error; };
 
-    for (const auto& [formatName, expectedError] : { Case { "VST3", "Not a CLAP plug-in" },
-                                                      Case { "clap", "Not a CLAP plug-in" },
-                                                      Case { "CLAP", "Could not create the CLAP plug-in" } })
+    // A description of another format (exact letter case counts) is refused with its own text; a
+    // CLAP description of a plug-in its file no longer holds, or of a file that is not there, gives no
+    // instance and says why.
+    for (const auto& c : { Case { "another format", "VST3", clapFixture ("effect.clap"), "Not a CLAP plug-in" },
+                           Case { "lower-case format name", "clap", clapFixture ("effect.clap"), "Not a CLAP plug-in" },
+                           Case { "a plug-in the file no longer holds", "CLAP", clapFixture ("effect.clap"),
+                                  "The CLAP file no longer contains " },
+                           Case { "missing file", "CLAP", "/no/such/folder/effect.clap", nullptr } })
     {
+        SCOPED_TRACE (c.description);
         QuelvoraClapPluginFormat format;
         juce::PluginDescription description;
-        description.pluginFormatName = formatName;
-        description.fileOrIdentifier = clapFixture ("effect.clap");
+        description.pluginFormatName = c.formatName;
+        description.fileOrIdentifier = c.file;
 
         std::optional<juce::String> error;
         bool gotInstance = false;
@@ -409,8 +415,16 @@ TEST (ClapFormat, CreatesNoInstanceAndCallsBackBeforeReturning)
                                          error = text;
                                      });
 
-        ASSERT_TRUE (error.has_value()) << formatName;
+        ASSERT_TRUE (error.has_value());
         EXPECT_FALSE (gotInstance);
-        EXPECT_EQ (*error, expectedError) << formatName;
+
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ (*error, c.error);
+        }
+        else
+        {
+            EXPECT_TRUE (error->isNotEmpty());
+        }
     }
 }

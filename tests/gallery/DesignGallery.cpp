@@ -113,6 +113,12 @@ namespace quelvora::gallery
         return box;
     }
 
+    std::set<juce::String> studioPhotographNames()
+    {
+        return { "knob_dark.png", "knob_light.png", "knob2_dark.png", "knob2_light.png", "overlay_socket.png",
+                 "fader_dark.png", "fader_light.png", "overlay_slot.png" };
+    }
+
     void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
     {
         g.setColour (QuelvoraDesign::colour (QuelvoraDesign::textSecondary));

@@ -36,6 +36,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <set>
 #include <vector>
 
 namespace quelvora::gallery
@@ -59,6 +60,9 @@ namespace quelvora::gallery
     /** Takes a box of the given width off the left of a row, writes the caption under it in the theme's
         secondary text colour and returns the box above the caption. */
     juce::Rectangle<int> cell (juce::Graphics& g, juce::Rectangle<int>& row, int width, const juce::String& caption);
+
+    /** The file names of the eight studio photographs, for sections that show them hidden. */
+    std::set<juce::String> studioPhotographNames();
 
     /** A caption in the theme's secondary text colour, in the user-interface font. */
     void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,

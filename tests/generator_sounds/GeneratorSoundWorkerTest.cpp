@@ -1,7 +1,6 @@
 // Black-box tests of the generator-sound worker role: the real executable with the test instrument,
 // whose programs, sounds, layout and state each test scripts through QUELVORA_TEST_INSTRUMENT_SCRIPT.
 #include "generator_sounds/QuelvoraExternalGeneratorSounds.h"
-#include "tests/scanning/ScanFixtures.h"
 #include "tests/generator_sounds/GeneratorSoundsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +14,6 @@ namespace fs = std::filesystem;
 namespace
 {
     constexpr int success = 0, failure = 44;
-
-    /** The test instrument's description, as the scan worker reports it. */
-    const juce::PluginDescription& testInstrument()
-    {
-        static const juce::PluginDescription description = []
-        {
-            IsolatedUser user;
-            const auto output = user.root() / "scan.xml";
-            const auto result = runScanner (user, { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraTestInstrument"),
-                                                    "--output=" + output.string() });
-            juce::PluginDescription found;
-            const auto root = juce::parseXML (juce::File (output.string()));
-
-            if (result.exitCode == 0 && root != nullptr && root->getFirstChildElement() != nullptr)
-                found.loadFromXml (*root->getFirstChildElement());
-
-            return found;
-        }();
-
-        return description;
-    }
 
     /** A worker run: the instrument scripted, the input written, the output in the isolated user's folder. */
     struct WorkerRun

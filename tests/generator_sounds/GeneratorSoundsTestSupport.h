@@ -1,9 +1,12 @@
-/** Small helpers of the generator-sound tests: a scratch folder and a WAV reader. */
+/** Small helpers of the generator-sound tests: a scratch folder, a WAV reader and the test instrument's
+    description. */
 #pragma once
 
+#include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
@@ -43,5 +46,26 @@ namespace quelvora::test
         wav.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&wav.samples, 0, (int) reader->lengthInSamples, 0, true, true);
         return wav;
+    }
+
+    /** The test instrument's description, as the scan worker reports it; made once per test program. */
+    inline const juce::PluginDescription& testInstrument()
+    {
+        static const juce::PluginDescription description = []
+        {
+            IsolatedUser user;
+            const auto output = user.root() / "scan.xml";
+            const auto result = runScanner (user, { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraTestInstrument"),
+                                                    "--output=" + output.string() });
+            juce::PluginDescription found;
+            const auto root = juce::parseXML (juce::File (output.string()));
+
+            if (result.exitCode == 0 && root != nullptr && root->getFirstChildElement() != nullptr)
+                found.loadFromXml (*root->getFirstChildElement());
+
+            return found;
+        }();
+
+        return description;
     }
 }

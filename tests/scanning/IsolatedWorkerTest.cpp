@@ -101,6 +101,7 @@ TEST_P (ScanWorkerFinds, OneDescriptionOfTheRequestedFormat)
     IsolatedUser user;
     const auto& c = GetParam();
     const auto output = user.root() / "out.xml";
+    fixtures::installExampleAmp (user.home());
 
     auto arguments = std::vector<std::string> { "--plugin-scan-worker", "--plugin=" + c.plugin };
     arguments.insert (arguments.end(), c.formatArguments.begin(), c.formatArguments.end());

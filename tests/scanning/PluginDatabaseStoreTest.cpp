@@ -473,3 +473,135 @@ TEST_F (DatabaseStore, ADatabaseRewrittenInPlaceSinceTheLastCommitIsCheckedBefor
     ASSERT_TRUE (backup.existsAsFile());
     EXPECT_TRUE (QuelvoraPluginDatabaseStore::holdsCatalogue (backup));
 }
+
+//==============================================================================
+// The framework edit's bulk add against the framework's own one-by-one add: the same list, in the same
+// order, for lists that hold duplicates of the new types, new types that duplicate each other, and
+// types that share a file but not their ids.
+TEST (KnownPluginListBulkAdd, GivesTheListThatAddingOneByOneGives)
+{
+    const auto renamed = [] (juce::PluginDescription d, const juce::String& name) { d.name = name; d.version = name; return d; };
+    const auto withIds = [] (juce::PluginDescription d, int uid, int deprecatedUid)
+    {
+        d.uniqueId = uid;
+        d.deprecatedUid = deprecatedUid;
+        return d;
+    };
+
+    struct Case
+    {
+        const char* description;
+        std::vector<juce::PluginDescription> listed, added;
+    };
+
+    const auto alphaAgain = renamed (alphaVst3, "Alpha 2");
+
+    for (const auto& c : std::vector<Case> {
+             { "into an empty list", {}, { alphaVst3, betaLv2, gammaClap } },
+             { "nothing", { alphaVst3 }, {} },
+             { "a duplicate of a listed type replaces it in place", { alphaVst3, betaLv2 }, { gammaClap, alphaAgain } },
+             { "a later duplicate among the new types replaces the earlier", {}, { alphaVst3, betaLv2, alphaAgain, renamed (alphaVst3, "Alpha 3") } },
+             { "one file, other ids: not duplicates", { alphaVst3 }, { withIds (alphaVst3, 2, 0), withIds (alphaVst3, 1, 5), withIds (alphaVst3, 1, 0) } } })
+    {
+        SCOPED_TRACE (c.description);
+        juce::KnownPluginList oneByOne, bulk;
+
+        for (auto* list : { &oneByOne, &bulk })
+            for (const auto& d : c.listed)
+                list->addType (d);
+
+        int added = 0;
+
+        for (const auto& d : c.added)
+            added += oneByOne.addType (d) ? 1 : 0;
+
+        juce::Array<juce::PluginDescription> newTypes;
+
+        for (const auto& d : c.added)
+            newTypes.add (d);
+
+        EXPECT_EQ (bulk.addTypes (newTypes), added);
+        EXPECT_EQ (catalogueText (bulk), catalogueText (oneByOne));
+    }
+}
+
+// After a load, the text remembered as committed is the framework's text of the list as loaded, whatever
+// the layout of the file it came from, so the next commit writes exactly when the catalogue changed.
+TEST_F (DatabaseStore, TheLoadedTextIsTheFrameworksTextOfTheLoadedList)
+{
+    juce::KnownPluginList written;
+
+    for (int i = 0; i < 40; ++i)
+        written.addType (description ("Plug-in " + juce::String (i), "VST3", "/plugins/P" + juce::String (i) + ".vst3", i));
+
+    written.addToBlacklist ("/plugins/Crash.vst3");
+    written.addToBlacklist ("urn:quelvora:crash&\"<>");
+
+    auto withDuplicate = written.createXml();
+    withDuplicate->prependChildElement (description ("Plug-in 3 again", "VST3", "/plugins/P3.vst3", 3).createXml().release());
+
+    struct Case { const char* description; juce::String text; };
+
+    for (const auto& c : { Case { "the framework's layout", written.createXml()->toString() },
+                           Case { "one line", written.createXml()->toString (juce::XmlElement::TextFormat().singleLine()) },
+                           Case { "a duplicate the list merges", withDuplicate->toString() } })
+    {
+        SCOPED_TRACE (c.description);
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (store.databaseFile.replaceWithText (c.text));
+
+        QuelvoraPluginDatabaseStore loader;
+        loader.databaseFile = store.databaseFile;
+        juce::KnownPluginList loaded;
+        loader.load (loaded, {});
+
+        EXPECT_EQ (loader.lastCommittedXml, catalogueText (loaded));
+
+        // An unchanged catalogue writes nothing; a changed one writes its own text.
+        const auto before = store.databaseFile.loadFileAsString();
+        EXPECT_TRUE (loader.save (loaded));
+        EXPECT_EQ (store.databaseFile.loadFileAsString(), before);
+
+        loaded.removeType (loaded.getTypes()[5]);
+        EXPECT_TRUE (loader.save (loaded));
+        EXPECT_EQ (store.databaseFile.loadFileAsString(), catalogueText (loaded));
+    }
+}
+
+// Temporary files that killed commits left behind are removed at the next load, once they are older
+// than any commit takes; a commit in progress and other files are left alone.
+TEST_F (DatabaseStore, ALoadSweepsStaleTemporaryFilesOfItsOwnCommits)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5);
+
+    struct Case { const char* name; bool stale; bool swept; };
+
+    const Case cases[] = {
+        { ".plugin_database_temp1a2b3c4d.xml", true, true },
+        { ".plugin_database.xml_temp9f.backup", true, true },
+        { ".plugin_database.xml_temp0.rescan", true, true },
+        { ".plugin_database_temp5e6f.xml", false, false },       // a commit of another scanner, now
+        { ".plugin_database_tempnothex.xml", true, false },
+        { ".plugin_scan_report_temp12.log", true, false },
+        { "plugin_database_temp12.xml", true, false },
+        { ".hidden-notes.txt", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("partial"));
+
+        if (c.stale)
+        {
+            ASSERT_TRUE (file.setLastModificationTime (old));
+        }
+    }
+
+    juce::KnownPluginList list;
+    store.load (list, {});
+
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.swept) << c.name;
+}

@@ -1,6 +1,7 @@
 #include "scanning/QuelvoraPluginScanner.h"
 
 #include "app/StartupHandOvers.h"
+#include "scanning/QuelvoraPluginScan.h"
 #include "tests/support/CapturedLog.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,26 @@ TEST_F (Scanner, WithoutAnyDatabaseTheCatalogueStartsEmptyAndNothingIsWritten)
     EXPECT_FALSE (QuelvoraPluginDatabaseStore::backupFileFor (database).exists());
 }
 
+// A rescan of verified entries empties the catalogue only once the entries are kept beside the
+// database; when they cannot be, the catalogue stays as it is, on disk too.
+TEST_F (Scanner, ARescanThatCannotSetTheCatalogueAsideLeavesItInPlace)
+{
+    writeDatabase ({ { "Good", "VST3", bundle ("Good.vst3") } });
+    const auto before = database.loadFileAsString();
+    CapturedLog log;
+    QuelvoraPluginScanner scanner (*folders);
+
+    // The set-aside file's place is taken by a folder.
+    ASSERT_TRUE (QuelvoraPluginDatabaseStore::setAsideFileFor (database).getChildFile ("occupied").create().wasOk());
+
+    const auto snapshot = quelvora::scan::beginScan (scanner, true);
+
+    EXPECT_TRUE (snapshot.isEmpty());
+    EXPECT_EQ (scanner.knownPlugins.getNumTypes(), 1);
+    EXPECT_EQ (database.loadFileAsString(), before);
+    EXPECT_EQ (log.count ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan."), 1);
+}
+
 TEST_F (Scanner, AFailedCommitIsLoggedOnEveryAttemptAndChangesNothing)
 {
     writeDatabase ({ { "Good", "VST3", bundle ("Good.vst3") } });
@@ -312,6 +333,16 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     constexpr int rounds = 3000;
     std::atomic<bool> failed { false };
 
+    const auto isAddedName = [] (const juce::String& file)
+    {
+        for (const auto* stem : { "/plugins/Crash ", "/plugins/Big Shell " })
+            if (file.startsWith (stem) && file.endsWith (".vst3")
+                && file.fromFirstOccurrenceOf (stem, false, false).upToLastOccurrenceOf (".vst3", false, false).containsOnly ("0123456789"))
+                return true;
+
+        return false;
+    };
+
     // The scan thread's side: the framework blacklists files that fail and applies the pedal file.
     std::thread scanSide ([&]
     {
@@ -330,13 +361,21 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     {
         for (int i = 0; i < rounds; ++i)
         {
-            const auto snapshot = scanner.blacklistedFiles();
+            // A copy taken while the other thread adds is whole: only names that were added, each
+            // once (a torn copy or a racy duplicate test shows here).
+            auto snapshot = scanner.blacklistedFiles();
 
             for (const auto& file : snapshot)
-                if (file.isEmpty())
+                if (! isAddedName (file))
                     failed = true;
 
-            scanner.removeFromBlacklist ("/plugins/Crash " + juce::String ((i * 7) % 97) + ".vst3");
+            const auto size = snapshot.size();
+            snapshot.removeDuplicates (false);
+
+            if (snapshot.size() != size)
+                failed = true;
+
+            scanner.takeOffBlacklist ("/plugins/Crash " + juce::String ((i * 7) % 97) + ".vst3");
 
             if (i % 10 == 0)
                 scanner.releaseLikelyContainersFromBlacklist();

@@ -117,6 +117,7 @@ TEST_F (ScanContentTest, ClosingInTheMiddleOfARescanKeepsEveryVerifiedEntry)
         scanButton (*content).onClick();
 
         EXPECT_EQ (catalogueOnDisk()->getNumTypes(), 0);
+        EXPECT_TRUE (QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile()).existsAsFile());
         ASSERT_TRUE (pumpUntil ([&] { return statusReads (*content, "Scanning: QuelvoraHangingPlugin"); }, 10000));
 
         // The hanging worker is killed at its next poll, so closing does not wait for the watchdog.
@@ -127,6 +128,7 @@ TEST_F (ScanContentTest, ClosingInTheMiddleOfARescanKeepsEveryVerifiedEntry)
 
     EXPECT_EQ (filesOf (scanner->knownPlugins), verified);
     EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
+    EXPECT_FALSE (QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile()).exists()) << "the closed rescan left its set-aside catalogue";
 
     juce::KnownPluginList backup;
     const auto backupXml = juce::parseXML (databaseFile().getSiblingFile ("plugin_database.xml.backup"));

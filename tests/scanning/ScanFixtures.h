@@ -43,6 +43,15 @@ namespace quelvora::test::fixtures
     inline std::string customLv2Folder() { return (folder() / "lv2-custom").string(); }
     inline const char* customLv2Identifier = "urn:quelvora:test:custom-folder-amp";
 
-    /** Debian's example amplifier. */
+    /** Debian's example amplifier, and a copy of its bundle in a folder of its own, which a test
+        installs into its user's ~/.lv2. */
     inline const char* exampleAmpIdentifier = "http://lv2plug.in/plugins/eg-amp";
+    inline std::filesystem::path exampleAmpBundle() { return folder() / "lv2" / "eg-amp.lv2"; }
+
+    /** Copies the example amplifier's bundle into the user's ~/.lv2. */
+    inline void installExampleAmp (const std::filesystem::path& home)
+    {
+        std::filesystem::create_directories (home / ".lv2");
+        std::filesystem::copy (exampleAmpBundle(), home / ".lv2" / "eg-amp.lv2", std::filesystem::copy_options::recursive);
+    }
 }

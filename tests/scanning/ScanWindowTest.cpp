@@ -1,5 +1,5 @@
 // The real program under Xvfb: the user clicks "Scan Plug-ins" in the scanner window and the scan runs
-// to its end over the test plug-ins in the user's ~/.vst3 and the installed LV2 plug-ins.
+// to its end over the test plug-ins in the user's ~/.vst3 and ~/.lv2.
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScannerWindowGeometry.h"
@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <regex>
+#include <set>
 #include <thread>
 
 using namespace quelvora::test;
@@ -23,6 +27,13 @@ namespace
     {
         const auto size = x11::geometry (window);
         x11::clickAt (window, size.width - 1 - 12 - 75, size.height - 1 - 12 - 16);
+    }
+
+    // The "Rescan Verified" toggle sits left of the scan button, 12 pixels apart, 162 pixels wide.
+    void clickRescanVerifiedToggle (const std::string& window)
+    {
+        const auto size = x11::geometry (window);
+        x11::clickAt (window, size.width - 1 - 12 - 150 - 12 - 81, size.height - 1 - 12 - 16);
     }
 
     void clickCloseButton (const std::string& window)
@@ -52,6 +63,7 @@ TEST (ScanWindow, ClickingScanPluginsScansTheFixturesAndShowsTheCatalogueCount)
     IsolatedUser user;
     fixtures::copyVst3Bundle ("QuelvoraTestInstrument", user.home() / ".vst3");
     fixtures::copyVst3Bundle ("QuelvoraTestEffect", user.home() / ".vst3");
+    fixtures::installExampleAmp (user.home());
 
     ScannerProcess scanner (user, {});
     const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
@@ -87,4 +99,205 @@ TEST (ScanWindow, ClickingScanPluginsScansTheFixturesAndShowsTheCatalogueCount)
 
     clickCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+}
+
+namespace
+{
+    /** The catalogue a database file holds. */
+    juce::Array<juce::PluginDescription> catalogueIn (const juce::File& database)
+    {
+        juce::KnownPluginList list;
+
+        if (const auto xml = juce::parseXML (database))
+            list.recreateFromXml (*xml);
+
+        return list.getTypes();
+    }
+
+    /** The names and files of the entries that the database lacks (the framework's duplicate test). */
+    juce::StringArray entriesMissingFrom (const juce::File& database, const juce::Array<juce::PluginDescription>& entries)
+    {
+        const auto held = catalogueIn (database);
+        juce::StringArray missing;
+
+        for (const auto& entry : entries)
+            if (std::none_of (held.begin(), held.end(), [&] (const juce::PluginDescription& d) { return d.isDuplicateOf (entry); }))
+                missing.add (entry.fileOrIdentifier);
+
+        return missing;
+    }
+}
+
+// The scanner killed (as by the out-of-memory killer or a power cut) at random moments of a "Rescan
+// Verified" scan: the next start always finds every verified entry again, although the killed scan
+// had emptied the database. A rescan finds the same entries in the files it re-examines, so every
+// entry must be there after every kill.
+TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    constexpr int kills = 30;
+    IsolatedUser user;
+    const auto databaseFolder = user.quelvoraData() / "PluginDatabase";
+    const juce::File database (juce::String ((databaseFolder / "plugin_database.xml").string()));
+
+    for (int i = 0; i < 8; ++i)
+        fixtures::copyVst3Bundle ("QuelvoraTestEffect", user.home() / ".vst3", "Effect" + std::to_string (i));
+
+    // The verified catalogue, from an ordinary scan; its length sets the range of the kills.
+    std::chrono::milliseconds scanDuration {};
+    {
+        ScannerProcess scanner (user, {});
+        const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+        ASSERT_TRUE (window.has_value()) << scanner.standardError();
+
+        const auto start = std::chrono::steady_clock::now();
+        clickScanButton (*window);
+
+        for (int i = 0; i < 600 && ! completedCount (user); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        scanDuration = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+        ASSERT_EQ (completedCount (user).value_or (-1), 8);
+        clickCloseButton (*window);
+        ASSERT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    }
+
+    const auto verified = catalogueIn (database);
+    ASSERT_EQ (verified.size(), 8);
+
+    std::mt19937 random (20261226);
+    std::uniform_int_distribution<int> delayMs (0, (int) scanDuration.count() * 4 / 5);
+    int killsDuringTheRescan = 0;
+
+    for (int run = 0; run <= kills; ++run)
+    {
+        SCOPED_TRACE ("start after kill " + std::to_string (run));
+
+        // Only the kills quarantine files here (through the pedal file), and each rescan below wants
+        // all of them scanned.
+        std::filesystem::remove (databaseFolder / "scanner_pedal.txt");
+
+        ScannerProcess scanner (user, {});
+        const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+        ASSERT_TRUE (window.has_value()) << scanner.standardError();
+
+        // The window shows once the catalogue is loaded and what a killed rescan set aside is committed.
+        ASSERT_EQ (entriesMissingFrom (database, verified).joinIntoString (", "), "");
+
+        if (run == kills)
+        {
+            clickCloseButton (*window);
+            EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+            break;
+        }
+
+        clickRescanVerifiedToggle (*window);
+        clickScanButton (*window);
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs (random)));
+        scanner.kill();
+
+        if (! entriesMissingFrom (database, verified).isEmpty())
+            ++killsDuringTheRescan;
+    }
+
+    // Most kills came while the rescan had verified entries out of the database.
+    EXPECT_GE (killsDuringTheRescan, kills / 3);
+}
+
+namespace
+{
+    /** The ids of the running processes whose command line holds the text. */
+    std::vector<int> processesMentioning (const std::string& text)
+    {
+        std::vector<int> found;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+        {
+            const auto name = entry.path().filename().string();
+
+            if (name.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+
+            auto commandLine = readFile (entry.path() / "cmdline");
+            std::replace (commandLine.begin(), commandLine.end(), '\0', ' ');
+
+            if (commandLine.find (text) != std::string::npos)
+                found.push_back (std::stoi (name));
+        }
+
+        return found;
+    }
+
+    /** Waits until the condition holds or the time is up. */
+    bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+
+        while (! condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+        return condition();
+    }
+}
+
+// The scanner killed while a worker hangs in a plug-in that started a helper process: neither the
+// worker nor the helper lives on, and no temporary folder is left behind.
+TEST (ScanWindow, KillingTheScannerWhileAWorkerHangsLeavesNoProcessOrFolderBehind)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    IsolatedUser user;
+    const auto hanging = (user.home() / ".vst3" / "QuelvoraHangingPlugin.vst3").string();
+    fixtures::installExampleAmp (user.home());
+
+    // The system's temporary folder, as every process of the scanner sees it.
+    const auto temporary = user.root() / "tmp";
+    std::filesystem::create_directories (temporary);
+
+    // First a whole scan whose LV2 worker ends normally, then one killed while its VST3 worker hangs.
+    for (const auto killed : { false, true })
+    {
+        SCOPED_TRACE (killed ? "killed" : "completed");
+
+        if (killed)
+            fixtures::copyVst3Bundle ("QuelvoraHangingPlugin", user.home() / ".vst3");
+
+        ScannerProcess scanner (user, {}, { { "TMPDIR", temporary.string() } });
+        const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+        ASSERT_TRUE (window.has_value()) << scanner.standardError();
+        clickScanButton (*window);
+
+        if (! killed)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (30)));
+            clickCloseButton (*window);
+            EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+            continue;
+        }
+
+        // The worker and the helper its plug-in started.
+        ASSERT_TRUE (waitUntil ([&] { return processesMentioning (hanging).size() >= 2; }, std::chrono::seconds (20)));
+        scanner.kill();
+
+        EXPECT_TRUE (waitUntil ([&] { return processesMentioning (hanging).empty(); }, std::chrono::seconds (5)))
+            << processesMentioning (hanging).size() << " processes left";
+    }
+
+    std::vector<std::string> left;
+
+    for (const auto& entry : std::filesystem::directory_iterator (temporary))
+        left.push_back (entry.path().filename().string());
+
+    EXPECT_TRUE (left.empty()) << left.front();
+
+    // The LV2 specification bundles are in the user's cache instead, written once for all processes.
+    std::vector<std::string> cached;
+
+    for (const auto& entry : std::filesystem::directory_iterator (user.cacheHome()))
+        if (std::filesystem::exists (entry.path() / "instance-access.lv2" / "manifest.ttl"))
+            cached.push_back (entry.path().filename().string());
+
+    ASSERT_EQ (cached.size(), 1u);
+    EXPECT_EQ (cached.front().rfind ("juce-lv2-resources-", 0), 0u) << cached.front();
 }

@@ -1,6 +1,6 @@
 /** What the whole-scan tests share: a user of their own (HOME and the XDG folders pointing into a
-    temporary tree for as long as the test runs, so the scan's default folders and its workers see only
-    that user), a scanner on that user's folder set whose workers are the real scanner executable and
+    temporary tree for as long as the test runs, and the scanner's default folders limited to that tree,
+    so the scan and its workers see only that user's plug-ins, the example LV2 amplifier among them), a scanner on that user's folder set whose workers are the real scanner executable and
     are counted, and readers of what a scan leaves on disk.
 */
 #pragma once
@@ -80,12 +80,17 @@ namespace quelvora::test
         {
             for (const auto& [variable, folder] : std::map<std::string, std::filesystem::path> {
                      { "HOME", user.home() }, { "XDG_CONFIG_HOME", user.configHome() },
-                     { "XDG_DATA_HOME", user.dataHome() }, { "XDG_CACHE_HOME", user.cacheHome() } })
+                     { "XDG_DATA_HOME", user.dataHome() }, { "XDG_CACHE_HOME", user.cacheHome() },
+                     { QuelvoraPluginScanner::testPluginRootVariable, user.root() } })
             {
                 const auto* previous = getenv (variable.c_str());
                 savedEnvironment[variable] = previous != nullptr ? previous : "";
                 setenv (variable.c_str(), folder.c_str(), 1);
             }
+
+            // The user has the example amplifier installed; the scan's default folders are this
+            // user's only.
+            fixtures::installExampleAmp (user.home());
 
             folders = std::make_unique<QuelvoraUserDataPaths>();
             makeScanner();
@@ -117,7 +122,8 @@ namespace quelvora::test
             return juce::String (fixtures::copyVst3Bundle (fixture, user.home() / ".vst3", installedName).string());
         }
 
-        /** One whole scan, from its start to its closing commit. */
+        /** One whole scan, from its start to its closing commit; lastFractions keeps the progress
+            fractions it reported, in order. */
         void scanAll (bool rescanVerified = false, const juce::StringArray& customFolders = {})
         {
             auto snapshot = quelvora::scan::beginScan (*scanner, rescanVerified);
@@ -125,6 +131,7 @@ namespace quelvora::test
             quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, customFolders),
                                      rescanVerified, progress, [] { return false; });
             quelvora::scan::finishScan (*scanner, snapshot, false);
+            lastFractions = progress.fractions;
         }
 
         std::map<juce::String, QuelvoraPluginScanner::ScanRecord> recordsByPath() const
@@ -167,5 +174,6 @@ namespace quelvora::test
         std::unique_ptr<QuelvoraUserDataPaths> folders;
         std::unique_ptr<QuelvoraPluginScanner> scanner;
         CountingScanner* workers = nullptr;
+        std::vector<double> lastFractions;
     };
 }

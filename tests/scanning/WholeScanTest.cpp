@@ -3,7 +3,10 @@
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 #include "tests/scanning/WholeScanSupport.h"
 
+#include "clap_host/QuelvoraClapPluginFormat.h"
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace quelvora::test;
@@ -32,6 +35,10 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
     EXPECT_EQ (records[fixtures::exampleAmpIdentifier].status, ScanStatus::valid);
     EXPECT_TRUE (workers->examinedFiles().contains (fixtures::exampleAmpIdentifier));
 
+    // The fraction of each format's pass after every scanned file: the two VST3 bundles, no CLAP
+    // file, then the LV2 amplifier, whose pass starts again from the beginning.
+    EXPECT_EQ (lastFractions, (std::vector<double> { 0.5, 1.0, 1.0 }));
+
     // The database on disk holds exactly the catalogue in memory.
     const auto onDisk = catalogueOnDisk();
     EXPECT_EQ (onDisk->getNumTypes(), scanner->knownPlugins.getNumTypes());
@@ -52,6 +59,7 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
     scanAll();
 
     EXPECT_TRUE (workers->examinedFiles().isEmpty()) << workers->examinedFiles().joinIntoString (", ");
+    EXPECT_TRUE (lastFractions.empty()) << "the progress moved on a file that was not scanned";
     records = recordsByPath();
     EXPECT_EQ (records.size(), (size_t) filesOf (scanner->knownPlugins).size());
 
@@ -75,6 +83,7 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
         scanAll();
 
         EXPECT_EQ (workers->examinedFiles(), juce::StringArray (suite));
+        EXPECT_EQ (lastFractions.size(), 1u);
         EXPECT_EQ (recordsByPath()[suite].status, ScanStatus::valid);
         EXPECT_EQ (recordsByPath()[effect].status, ScanStatus::duplicate);
     }
@@ -233,4 +242,148 @@ TEST_F (WholeScanTest, CustomFoldersAreSearchedAfterTheDefaultsTrimmedAndOnce)
 
     EXPECT_EQ (recordsByPath()[fixtures::customLv2Identifier].status, ScanStatus::valid);
     EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (fixtures::customLv2Identifier));
+}
+
+// The one scan of the machine's own default folders: whatever is installed there, the user's own
+// plug-ins are among them and every record has a known outcome.
+TEST_F (WholeScanTest, WithoutTheTestLimitTheFormatsOwnDefaultFoldersAreScanned)
+{
+    const auto instrument = installVst3 ("QuelvoraTestInstrument");
+    setenv (QuelvoraPluginScanner::testPluginRootVariable, "", 1);
+    makeScanner();
+
+    const auto folders = quelvora::scan::gatherSearchFolders (scanner->formatManager, {});
+
+    for (const auto* folder : { "/usr/lib/vst3", "/usr/local/lib/vst3" })
+        EXPECT_TRUE (folders.contains (folder)) << folders.joinIntoString (";");
+
+    EXPECT_TRUE (folders.contains (juce::String ((user.home() / ".vst3").string())));
+
+    scanAll();
+
+    EXPECT_EQ (recordsByPath()[instrument].status, ScanStatus::valid);
+    EXPECT_EQ (recordsByPath()[fixtures::exampleAmpIdentifier].status, ScanStatus::valid);
+
+    for (const auto& [path, record] : recordsByPath())
+        EXPECT_NE (QuelvoraPluginScanner::statusToString (record.status), "UNKNOWN") << path;
+
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), filesOf (scanner->knownPlugins));
+}
+
+// Links in a scan folder that loop: a link to its own folder, and two links to each other's parents.
+// Each real folder is walked once and each real bundle scanned and catalogued once, under its path
+// without links.
+TEST_F (WholeScanTest, LinkLoopsInAScanFolderListEachPluginOnce)
+{
+    namespace fs = std::filesystem;
+
+    struct Link { const char* at; const char* target; };
+    struct Case
+    {
+        const char* description;
+        std::vector<std::pair<const char*, const char*>> bundles;   // fixture, folder below the scan folder
+        std::vector<Link> links;
+    };
+
+    for (const auto& c : std::vector<Case> {
+             { "a link to its own folder", { { "QuelvoraTestEffect", "" } }, { { "self", "." } } },
+             { "links to each other's parents", { { "QuelvoraTestEffect", "a" }, { "QuelvoraTestInstrument", "b" } },
+               { { "a/to-b", "../b" }, { "b/to-a", "../a" } } } })
+    {
+        SCOPED_TRACE (c.description);
+        const auto folder = user.root() / "custom" / c.description;
+        fs::create_directories (folder);
+        juce::StringArray expected;
+
+        for (const auto& [fixture, below] : c.bundles)
+            expected.add (fixtures::copyVst3Bundle (fixture, folder / below).c_str());
+
+        for (const auto& link : c.links)
+            fs::create_directory_symlink (link.target, folder / link.at);
+
+        juce::VST3PluginFormat vst3;
+        auto listed = QuelvoraPluginDirectoryScanner::findPluginFiles (vst3, juce::FileSearchPath (folder.c_str()));
+        listed.sort (false);
+        expected.sort (false);
+        EXPECT_EQ (listed.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+        makeScanner();
+        scanAll (false, { folder.c_str() });
+
+        juce::StringArray recorded;
+
+        for (const auto& [path, record] : recordsByPath())
+            if (path.endsWith (".vst3"))
+                recorded.add (path);
+
+        recorded.sort (false);
+        EXPECT_EQ (recorded.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+        int entries = 0;
+
+        for (const auto& type : catalogueOnDisk()->getTypes())
+            entries += type.fileOrIdentifier.startsWith (folder.c_str()) ? 1 : 0;
+
+        EXPECT_EQ (entries, expected.size());
+    }
+}
+
+// The CLAP format's own search ends a link loop at its depth limit, having met the same file under
+// many paths; the scan keeps the first of them.
+TEST_F (WholeScanTest, AFileFoundUnderSeveralLinkedPathsIsListedOnce)
+{
+    namespace fs = std::filesystem;
+    const auto folder = user.root() / "clap loop";
+    fs::create_directories (folder);
+    std::ofstream (folder / "plug-in.clap") << "not loaded here";
+    fs::create_directory_symlink (".", folder / "self");
+
+    QuelvoraClapPluginFormat clap;
+    const auto listed = clap.searchPathsForPlugins (juce::FileSearchPath (folder.c_str()), true);
+    ASSERT_GT (listed.size(), 1) << "the format's search no longer meets the file twice";
+
+    const auto kept = QuelvoraPluginDirectoryScanner::onePerRealFile (listed);
+    ASSERT_EQ (kept.size(), 1) << kept.joinIntoString ("\n");
+    EXPECT_EQ (kept[0], listed[0]);
+    EXPECT_TRUE (fs::equivalent (kept[0].toStdString(), folder / "plug-in.clap"));
+
+    // Identifiers, which name no file, are all kept.
+    const juce::StringArray identifiers { "urn:a", "urn:b", "urn:a" };
+    EXPECT_EQ (QuelvoraPluginDirectoryScanner::onePerRealFile (identifiers), identifiers);
+}
+
+// The framework's LV2 specification bundles live in the user's cache, written once; a damaged copy is
+// written again whole, and hidden copies that killed writers left are swept once they are old.
+TEST_F (WholeScanTest, LV2SpecificationBundlesAreKeptWholeInTheUsersCache)
+{
+    namespace fs = std::filesystem;
+    const auto cache = juce::LV2PluginFormat::getResourceCacheFolder();
+    ASSERT_TRUE (cache.isAChildOf (juce::File (user.cacheHome().c_str()))) << cache.getFullPathName();
+
+    const auto manifest = cache.getChildFile ("instance-access.lv2").getChildFile ("manifest.ttl");
+    const auto size = manifest.getSize();
+    ASSERT_GT (size, 0) << "the scanner's LV2 format wrote no bundles";
+
+    const auto leftBehind = [&] (const juce::String& suffix, bool old)
+    {
+        const auto copy = cache.getSiblingFile ("." + cache.getFileName() + "-" + suffix);
+        EXPECT_TRUE (copy.getChildFile ("partial.ttl").create().wasOk());
+
+        if (old)
+            EXPECT_TRUE (copy.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+        return copy;
+    };
+
+    const auto killedLongAgo = leftBehind ("0123abcd", true);
+    const auto beingWritten = leftBehind ("4567cdef", false);
+    ASSERT_TRUE (manifest.replaceWithText ("@prefix"));
+
+    {
+        juce::LV2PluginFormat another;
+    }
+
+    EXPECT_EQ (manifest.getSize(), size);
+    EXPECT_FALSE (killedLongAgo.exists());
+    EXPECT_TRUE (beingWritten.exists());
 }

@@ -104,6 +104,9 @@ namespace quelvora::test
         values["XDG_CACHE_HOME"] = cacheHome().string();
         values["XDG_RUNTIME_DIR"] = runtimeDirectory.string();
 
+        // The scan's default folders are this user's only, whatever the machine has installed.
+        values["QUELVORA_TEST_PLUGIN_ROOT"] = rootFolder.string();
+
         for (const auto& [name, value] : extra)
         {
             if (value.empty())

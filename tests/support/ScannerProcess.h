@@ -47,8 +47,8 @@ namespace quelvora::test
         std::vector<std::string> filesWritten() const;
 
         /** The environment a child runs with: this process's own, with HOME and the XDG folders pointing
-            here and the system's own settings variables removed; then the extra variables (an empty value
-            removes a variable). */
+            here, the scanner's default plug-in folders limited to this tree and the system's own settings
+            variables removed; then the extra variables (an empty value removes a variable). */
         std::vector<std::string> environment (const std::map<std::string, std::string>& extra = {}) const;
 
     private:

@@ -1,4 +1,5 @@
 #include "theme/QuelvoraPaletteMakers.h"
+#include "tests/theme/ThemeTestSupport.h"
 #include "theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -266,5 +267,42 @@ namespace
 
         EXPECT_EQ (v.extras[5], hueTurned (base.extras[5], -0.205f));
         EXPECT_EQ (v.extras[6], hueTurned (base.extras[6], -0.205f));
+    }
+}
+
+namespace
+{
+    // Exact colours, so that a bisection that returns the other bound or stops early, or a saturation
+    // step of another size, fails here and not only by luminance.
+    TEST (HueTurned, GivesExactlyThePinnedColours)
+    {
+        const auto catalogue = ThemeManager::createThemes();
+        const auto hex = [] (const std::string& text) { return (std::uint32_t) std::stoul (text, nullptr, 16); };
+        int entries = 0;
+
+        for (const auto& cells : quelvora::test::readThemeTestData ("hue_turned_colours.tsv"))
+        {
+            if (cells.at (0) == "turn")
+            {
+                EXPECT_EQ (hueTurned (juce::Colour (hex (cells.at (1))), std::stof (cells.at (2))).getARGB(), hex (cells.at (3)))
+                    << cells.at (1) << " turned by " << cells.at (2);
+                continue;
+            }
+
+            const auto index = std::stoi (cells.at (1));
+            const auto& entry = catalogue[(size_t) index];
+            const auto colours = paletteColours (entry.palette);
+            SCOPED_TRACE ("catalogue entry " + cells.at (1));
+            ASSERT_EQ (cells.size(), 2 + colours.size() + 2);
+
+            for (size_t slot = 0; slot < colours.size(); ++slot)
+                EXPECT_EQ (colours[slot].getARGB(), hex (cells.at (2 + slot))) << "slot " << slot;
+
+            EXPECT_EQ (entry.extras[5].getARGB(), hex (cells.at (2 + colours.size())));
+            EXPECT_EQ (entry.extras[6].getARGB(), hex (cells.at (3 + colours.size())));
+            ++entries;
+        }
+
+        EXPECT_EQ (entries, 6) << "the table lists entries 199 to 204";
     }
 }

@@ -1,0 +1,339 @@
+// PluginInstance's audio callback and the events the plug-in reports: the audio thread's side.
+#include "clap_host/PluginInstance.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+
+namespace quelvora::clap_host
+{
+    namespace
+    {
+        /** Channels this side keeps a note of when it copies the plug-in's output. */
+        constexpr int trackedOutputChannels = 64;
+
+        /** A CLAP note channel as a MIDI channel (1 to 16). */
+        int midiChannelFor (int16_t clapChannel)
+        {
+            if (clapChannel < 0)
+                return 1;
+
+            return clapChannel < 16 ? clapChannel + 1 : 16;
+        }
+
+        juce::uint8 midiVelocityFor (double velocity, bool isNoteOn)
+        {
+            const auto scaled = std::isfinite (velocity) ? juce::jlimit (0.0, 127.0, velocity * 127.0) : 0.0;
+            const auto byte = (int) std::lround (scaled);
+            return (juce::uint8) (isNoteOn && byte <= 0 ? 1 : byte);
+        }
+    }
+
+    //==============================================================================
+    void PluginInstance::silence (juce::AudioBuffer<float>& buffer, int start, int length) const
+    {
+        const auto channels = juce::jmin (buffer.getNumChannels(),
+                                          juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+
+        for (int c = 0; c < channels; ++c)
+            buffer.clear (c, start, length);
+    }
+
+    void PluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        const auto numSamples = buffer.getNumSamples();
+        const juce::SpinLock::ScopedTryLockType lock (processLock);
+
+        // The message thread is changing what processing depends on: this block stays silent.
+        if (! lock.isLocked())
+        {
+            silence (buffer, 0, numSamples);
+            return;
+        }
+
+        if (! active || numSamples < 1)
+        {
+            silence (buffer, 0, numSamples);
+            return;
+        }
+
+        const detail::ScopedAudioThreadRole role;
+
+        if (! processing)
+        {
+            if (! plugin->start_processing (plugin))
+            {
+                silence (buffer, 0, numSamples);
+                return;
+            }
+
+            processing = true;
+        }
+
+        lastProcessMs = juce::Time::getMillisecondCounter();
+        processSubBlocks (buffer, midi, numSamples);
+    }
+
+    void PluginInstance::processSubBlocks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples)
+    {
+        auto transport = [this]() -> std::optional<clap_event_transport_t>
+        {
+            if (auto* head = getPlayHead())
+                return detail::transportFor (head->getPosition());
+
+            return {};
+        }();
+
+        const auto blockStartBeats = transport.has_value() ? transport->song_pos_beats : 0;
+        const auto blockStartSeconds = transport.has_value() ? transport->song_pos_seconds : 0;
+
+        midiOut.clear();
+        collectMidiOut = producesMidiEvents;
+        auto nextMidi = midi.cbegin();
+        const auto midiEnd = midi.cend();
+        eventCount = 0;
+
+        auto offset = 0;
+        auto length = juce::jmin ((int) maxFrames, numSamples);
+
+        // Host changes to parameters go with the first sub-block only.
+        if (paramsPendingToPlugin.exchange (false))
+            appendPendingParameterEvents();
+
+        const detail::NoteInput noteInput { noteInputPort, noteDialects, useClapNoteEvents };
+
+        for (;;)
+        {
+            for (; nextMidi != midiEnd; ++nextMidi)
+            {
+                const auto message = *nextMidi;
+
+                if (message.samplePosition >= offset + length)
+                    break;
+
+                const auto used = eventCount.load();
+
+                if (used >= eventStorage.size())
+                    continue;
+
+                const auto time = (uint32_t) juce::jlimit (0, length - 1, message.samplePosition - offset);
+
+                if (detail::translateMidi (message.data, message.numBytes, time, noteInput, eventStorage[used]))
+                    eventCount = used + 1;
+            }
+
+            for (size_t j = 0; j < inputChannelPointers.size(); ++j)
+            {
+                for (size_t k = 0; k < inputChannelPointers[j].size(); ++k)
+                {
+                    const auto source = inputChannelMap[j][k];
+                    auto* destination = inputChannelPointers[j][k];
+
+                    if (source >= 0 && source < buffer.getNumChannels())
+                        std::copy_n (buffer.getReadPointer (source, offset), length, destination);
+                    else
+                        std::fill_n (destination, length, 0.0f);
+                }
+            }
+
+            if (transport.has_value())
+                detail::advanceTransport (*transport, blockStartBeats, blockStartSeconds, offset, activeSampleRate);
+
+            blockOffset = offset;
+
+            clap_process_t process {};
+            process.steady_time = steadyTime;
+            process.frames_count = (uint32_t) length;
+            process.transport = transport.has_value() ? &*transport : nullptr;
+            process.audio_inputs = inputBuffers.data();
+            process.audio_outputs = outputBuffers.data();
+            process.audio_inputs_count = (uint32_t) inputBuffers.size();
+            process.audio_outputs_count = (uint32_t) outputBuffers.size();
+            process.in_events = &inputEvents;
+            process.out_events = &outputEvents;
+
+            const auto status = plugin->process (plugin, &process);
+            steadyTime += length;
+
+            if (status == CLAP_PROCESS_ERROR)
+                silence (buffer, offset, length);
+            else
+                copyOutput (buffer, offset, length);
+
+            offset += length;
+
+            if (offset >= numSamples)
+                break;
+
+            eventCount = 0;
+            length = juce::jmin ((int) maxFrames, numSamples - offset);
+        }
+
+        eventCount = 0;
+        collectMidiOut = false;
+
+        // A plug-in that plays notes hands back its own MIDI; the notes it was given are used up.
+        if (producesMidiEvents)
+            midi.swapWith (midiOut);
+    }
+
+    void PluginInstance::copyOutput (juce::AudioBuffer<float>& buffer, int offset, int length)
+    {
+        std::bitset<trackedOutputChannels> written;
+        const auto bufferChannels = buffer.getNumChannels();
+
+        for (size_t j = 0; j < outputChannelPointers.size(); ++j)
+        {
+            for (size_t k = 0; k < outputChannelPointers[j].size(); ++k)
+            {
+                const auto target = outputChannelMap[j][k];
+
+                if (target < 0 || target >= bufferChannels)
+                    continue;
+
+                buffer.copyFrom (target, offset, outputChannelPointers[j][k], length);
+
+                if (target < trackedOutputChannels)
+                    written.set ((size_t) target);
+            }
+        }
+
+        const auto outputChannels = juce::jmin (bufferChannels, getTotalNumOutputChannels());
+
+        for (int c = 0; c < juce::jmin (outputChannels, trackedOutputChannels); ++c)
+            if (! written.test ((size_t) c))
+                buffer.clear (c, offset, length);
+
+        // Channels that only carry input never pass it through.
+        for (int c = outputChannels; c < juce::jmin (getTotalNumInputChannels(), bufferChannels); ++c)
+            buffer.clear (c, offset, length);
+    }
+
+    void PluginInstance::appendPendingParameterEvents()
+    {
+        for (auto* parameter : parameters)
+        {
+            if (! parameter->pendingToPlugin.exchange (false) || ! parameter->present)
+                continue;
+
+            const auto used = eventCount.load();
+
+            if (used >= eventStorage.size())
+                break;
+
+            auto& slot = eventStorage[used];
+            slot = {};
+            slot.paramValue.header.size = sizeof (clap_event_param_value_t);
+            slot.paramValue.header.time = 0;
+            slot.paramValue.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+            slot.paramValue.header.type = CLAP_EVENT_PARAM_VALUE;
+            slot.paramValue.param_id = parameter->info.id;
+            slot.paramValue.cookie = parameter->info.cookie;
+            slot.paramValue.note_id = -1;
+            slot.paramValue.port_index = -1;
+            slot.paramValue.channel = -1;
+            slot.paramValue.key = -1;
+            slot.paramValue.value = parameter->plainFor (parameter->value.load());
+            eventCount = used + 1;
+        }
+    }
+
+    //==============================================================================
+    bool PluginInstance::tryPushOutputEvent (const clap_output_events_t* list, const clap_event_header_t* event)
+    {
+        if (list == nullptr || event == nullptr)
+            return false;
+
+        static_cast<PluginInstance*> (list->ctx)->takeOutputEvent (*event);
+        return true;
+    }
+
+    ClapParameter* PluginInstance::parameterWithId (clap_id id) const
+    {
+        const auto found = std::lower_bound (parameterIndex.begin(), parameterIndex.end(), id,
+                                             [] (const auto& entry, clap_id wanted) { return entry.first < wanted; });
+
+        return found != parameterIndex.end() && found->first == id ? found->second : nullptr;
+    }
+
+    void PluginInstance::takeOutputEvent (const clap_event_header_t& event)
+    {
+        // An event shorter than its type's record would be read past its end.
+        const auto fits = [&event] (size_t recordSize) { return event.size >= recordSize; };
+
+        if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
+            return;
+
+        switch (event.type)
+        {
+            case CLAP_EVENT_NOTE_ON:
+            case CLAP_EVENT_NOTE_OFF:
+            {
+                if (! collectMidiOut || ! fits (sizeof (clap_event_note_t)))
+                    return;
+
+                const auto& note = reinterpret_cast<const clap_event_note_t&> (event);
+
+                if (note.key < 0 || note.key >= 128)
+                    return;
+
+                const auto isNoteOn = event.type == CLAP_EVENT_NOTE_ON;
+                const auto channel = midiChannelFor (note.channel);
+                const auto velocity = midiVelocityFor (note.velocity, isNoteOn);
+                const auto message = isNoteOn ? juce::MidiMessage::noteOn (channel, note.key, velocity)
+                                              : juce::MidiMessage::noteOff (channel, note.key, velocity);
+                midiOut.addEvent (message, (int) event.time + blockOffset);
+                return;
+            }
+
+            case CLAP_EVENT_MIDI:
+            {
+                if (! collectMidiOut || ! fits (sizeof (clap_event_midi_t)))
+                    return;
+
+                const auto& midiEvent = reinterpret_cast<const clap_event_midi_t&> (event);
+                const auto size = juce::jlimit (1, 3, juce::MidiMessage::getMessageLengthFromFirstByte (midiEvent.data[0]));
+                midiOut.addEvent (midiEvent.data, size, (int) event.time + blockOffset);
+                return;
+            }
+
+            case CLAP_EVENT_PARAM_VALUE:
+            {
+                if (! fits (sizeof (clap_event_param_value_t)))
+                    return;
+
+                const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
+
+                if (auto* parameter = parameterWithId (change.param_id))
+                {
+                    parameter->value = (float) detail::normalisedValue (parameter->info, change.value);
+                    parameter->changedByPlugin = true;
+                    paramsChangedByPlugin = true;
+                }
+
+                return;
+            }
+
+            case CLAP_EVENT_PARAM_GESTURE_BEGIN:
+            case CLAP_EVENT_PARAM_GESTURE_END:
+            {
+                if (! fits (sizeof (clap_event_param_gesture_t)))
+                    return;
+
+                const auto& gesture = reinterpret_cast<const clap_event_param_gesture_t&> (event);
+
+                if (auto* parameter = parameterWithId (gesture.param_id))
+                {
+                    ++(event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? parameter->gestureBeginCount : parameter->gestureEndCount);
+                    paramsChangedByPlugin = true;
+                }
+
+                return;
+            }
+
+            default:
+                return;
+        }
+    }
+}

@@ -1,0 +1,268 @@
+// PluginInstance's state and programs. CLAP allows state and preset calls only on the main thread, so
+// other threads get the cached state, and restores and preset loads from them are posted.
+#include "clap_host/PluginInstance.h"
+
+namespace quelvora::clap_host
+{
+    namespace
+    {
+        bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+
+        /** The output stream a plug-in saves into: every write appends to the block. */
+        struct BlockWriter
+        {
+            juce::MemoryBlock& block;
+            clap_ostream_t stream { this, write };
+
+            static int64_t write (const clap_ostream_t* stream, const void* buffer, uint64_t size)
+            {
+                if (stream == nullptr || (buffer == nullptr && size > 0))
+                    return -1;
+
+                try
+                {
+                    static_cast<BlockWriter*> (stream->ctx)->block.append (buffer, (size_t) size);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    return -1;
+                }
+
+                return (int64_t) size;
+            }
+        };
+
+        /** The input stream a plug-in loads from: reads go through the block once. */
+        struct BlockReader
+        {
+            const juce::MemoryBlock& block;
+            size_t position = 0;
+            clap_istream_t stream { this, read };
+
+            static int64_t read (const clap_istream_t* stream, void* buffer, uint64_t size)
+            {
+                if (stream == nullptr || buffer == nullptr)
+                    return -1;
+
+                auto& self = *static_cast<BlockReader*> (stream->ctx);
+                const auto count = (size_t) juce::jmin ((uint64_t) (self.block.getSize() - self.position), size);
+                self.block.copyTo (buffer, (int) self.position, count);
+                self.position += count;
+                return (int64_t) count;
+            }
+        };
+    }
+
+    //==============================================================================
+    void PluginInstance::getStateInformation (juce::MemoryBlock& destData)
+    {
+        if (! onMessageThread())
+        {
+            const juce::ScopedLock sl (stateLock);
+            destData = cachedState;
+            return;
+        }
+
+        saveState (destData);
+
+        const juce::ScopedLock sl (stateLock);
+        cachedState = destData;
+    }
+
+    void PluginInstance::saveState (juce::MemoryBlock& block)
+    {
+        block.reset();
+
+        if (stateExt != nullptr)
+        {
+            BlockWriter writer { block };
+
+            if (! stateExt->save (plugin, &writer.stream))
+            {
+                block.reset();
+                juce::Logger::writeToLog ("[CLAP] " + getName() + " could not save its state");
+            }
+
+            return;
+        }
+
+        juce::XmlElement document (parameterDocumentTag);
+
+        for (const auto* parameter : parameters)
+        {
+            if (! parameter->present)
+                continue;
+
+            auto* element = document.createNewChildElement ("P");
+            element->setAttribute ("id", parameter->getParameterID());
+            element->setAttribute ("v", parameter->plainFor (parameter->value.load()));
+        }
+
+        const auto text = document.toString();
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    void PluginInstance::setStateInformation (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 0)
+            return;
+
+        juce::MemoryBlock block (data, (size_t) sizeInBytes);
+
+        if (onMessageThread())
+        {
+            loadState (block);
+            return;
+        }
+
+        juce::MessageManager::callAsync ([context = hostContext, block]
+        {
+            context->withOwner ([&block] (PluginInstance& owner) { owner.loadState (block); });
+        });
+    }
+
+    void PluginInstance::loadState (const juce::MemoryBlock& block)
+    {
+        if (stateExt != nullptr)
+        {
+            BlockReader reader { block };
+
+            if (! stateExt->load (plugin, &reader.stream))
+                juce::Logger::writeToLog ("[CLAP] " + getName() + " rejected the saved state");
+        }
+        else if (const auto document = juce::parseXML (block.toString()); document != nullptr && document->hasTagName (parameterDocumentTag))
+        {
+            for (const auto* child : document->getChildIterator())
+                for (auto* parameter : parameters)
+                    if (parameter->getParameterID() == child->getStringAttribute ("id"))
+                        parameter->setValueNotifyingHost ((float) detail::normalisedValue (parameter->info, child->getDoubleAttribute ("v", 0.0)));
+        }
+
+        {
+            const juce::ScopedLock sl (stateLock);
+            cachedState = block;
+        }
+
+        // A state of the plug-in's own changes its values; the parameter document's values stand and
+        // reach the plug-in with the next block.
+        if (stateExt != nullptr)
+            refreshParameterValues();
+
+        updateLatency();
+    }
+
+    //==============================================================================
+    presets::PresetList PluginInstance::presetRefs()
+    {
+        if (presetLoadExt == nullptr || plugin->desc == nullptr || plugin->desc->id == nullptr)
+            return {};
+
+        const std::lock_guard<std::mutex> guard (presetMutex);
+
+        if (presetList != nullptr || presetsRequested)
+            return presetList;
+
+        presetsRequested = true;
+
+        const std::weak_ptr<detail::HostContext> weakContext = hostContext;
+        presetList = presets::Store::get().request (module, juce::String::fromUTF8 (plugin->desc->id), [weakContext]
+        {
+            if (const auto context = weakContext.lock())
+                context->withOwner ([] (PluginInstance& owner)
+                {
+                    {
+                        const std::lock_guard<std::mutex> innerGuard (owner.presetMutex);
+                        owner.presetsRequested = false;
+                    }
+
+                    if (owner.presetRefs() != nullptr)
+                        owner.announceProgramChange();
+                });
+        });
+
+        presetsRequested = presetList == nullptr;
+        return presetList;
+    }
+
+    void PluginInstance::announceProgramChange()
+    {
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    }
+
+    int PluginInstance::getNumPrograms()
+    {
+        const auto list = presetRefs();
+        return list != nullptr && ! list->empty() ? (int) list->size() : 1;
+    }
+
+    int PluginInstance::getCurrentProgram()
+    {
+        return juce::jmax (0, currentProgram.load());
+    }
+
+    void PluginInstance::setCurrentProgram (int index)
+    {
+        loadPreset (index);
+    }
+
+    const juce::String PluginInstance::getProgramName (int index)
+    {
+        const auto list = presetRefs();
+        return list != nullptr && (size_t) (unsigned) index < list->size() ? (*list)[(size_t) index].name : juce::String();
+    }
+
+    void PluginInstance::changeProgramName (int, const juce::String&) {}
+
+    bool PluginInstance::loadPreset (int index)
+    {
+        if (presetLoadExt == nullptr || presetLoadExt->from_location == nullptr)
+            return false;
+
+        const auto list = presetRefs();
+
+        if (list == nullptr || (size_t) (unsigned) index >= list->size())
+            return false;
+
+        if (! onMessageThread())
+        {
+            const std::weak_ptr<detail::HostContext> weakContext = hostContext;
+            juce::MessageManager::callAsync ([weakContext, index]
+            {
+                if (const auto context = weakContext.lock())
+                    context->withOwner ([index] (PluginInstance& owner) { owner.loadPreset (index); });
+            });
+
+            return true;
+        }
+
+        const auto& preset = (*list)[(size_t) index];
+        const auto* location = preset.kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? nullptr : preset.location.toRawUTF8();
+        const auto* loadKey = preset.loadKey.isEmpty() ? nullptr : preset.loadKey.toRawUTF8();
+
+        if (! presetLoadExt->from_location (plugin, preset.kind, location, loadKey))
+            return false;
+
+        currentProgram.exchange (index);
+        announceProgramChange();
+        return true;
+    }
+
+    void PluginInstance::presetReportedLoaded (uint32_t kind, const juce::String& location, const juce::String& loadKey)
+    {
+        const auto list = presetRefs();
+
+        if (list == nullptr)
+            return;
+
+        for (size_t index = 0; index < list->size(); ++index)
+        {
+            const auto& preset = (*list)[index];
+
+            if (preset.kind == kind && preset.location == location && preset.loadKey == loadKey)
+            {
+                currentProgram = (int32_t) index;
+                return;
+            }
+        }
+    }
+}

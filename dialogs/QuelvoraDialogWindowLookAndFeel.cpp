@@ -58,7 +58,7 @@ juce::AlertWindow* QuelvoraDialogWindowLookAndFeel::createAlertWindow (const juc
                                                                        int numberOfButtons, juce::Component* associatedComponent)
 {
     auto* dialog = new QuelvoraMessageDialog (title, message, iconType, associatedComponent);
-    QuelvoraMessageDialog::addStandardButtons (*dialog, button1, button2, button3, numberOfButtons);
+    QuelvoraLookAndFeel::addAlertButtons (*dialog, button1, button2, button3, numberOfButtons);
     return dialog;
 }
 

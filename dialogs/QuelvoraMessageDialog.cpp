@@ -109,42 +109,6 @@ void QuelvoraMessageDialog::changeListenerCallback (juce::ChangeBroadcaster*)
     applyAlertColours();
 }
 
-void QuelvoraMessageDialog::addStandardButtons (juce::AlertWindow& window, const juce::String& button1,
-                                                const juce::String& button2, const juce::String& button3,
-                                                int numberOfButtons)
-{
-    const juce::KeyPress escape (juce::KeyPress::escapeKey), returnKey (juce::KeyPress::returnKey);
-
-    if (numberOfButtons == 1)
-    {
-        window.addButton (button1, 0, escape, returnKey);
-        return;
-    }
-
-    const auto firstCharacterKey = [] (const juce::String& text)
-    {
-        return juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (text[0]), 0, 0);
-    };
-
-    const auto shortcut1 = firstCharacterKey (button1);
-    auto shortcut2 = firstCharacterKey (button2);
-
-    if (shortcut2 == shortcut1)
-        shortcut2 = {};
-
-    if (numberOfButtons == 2)
-    {
-        window.addButton (button1, 1, returnKey, shortcut1);
-        window.addButton (button2, 0, escape, shortcut2);
-    }
-    else if (numberOfButtons == 3)
-    {
-        window.addButton (button1, 1, shortcut1);
-        window.addButton (button2, 2, shortcut2);
-        window.addButton (button3, 0, escape);
-    }
-}
-
 juce::Rectangle<int> QuelvoraMessageDialog::placementOver (juce::Rectangle<int> anchor, juce::Point<int> size,
                                                            std::optional<juce::Rectangle<int>> userArea)
 {

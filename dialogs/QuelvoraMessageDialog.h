@@ -8,7 +8,7 @@
 */
 #pragma once
 
-#include "dialogs/MessageDialogSkinBase.h"
+#include "look_and_feel/QuelvoraLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +20,7 @@ class QuelvoraMessageDialog : public juce::AlertWindow,
 public:
     //==============================================================================
     /** The dialog's look-and-feel: the main look with fonts scaled by the text-size factor. */
-    class Skin : public quelvora::MessageDialogSkinBase
+    class Skin : public QuelvoraLookAndFeel
     {
     public:
         Skin() = default;
@@ -49,10 +49,6 @@ public:
     QuelvoraMessageDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                            juce::Component* associatedComponent);
     ~QuelvoraMessageDialog() override;
-
-    /** The framework's standard buttons and keys for one, two or three buttons (none for another count). */
-    static void addStandardButtons (juce::AlertWindow& window, const juce::String& button1, const juce::String& button2,
-                                    const juce::String& button3, int numberOfButtons);
 
     /** Where a dialog of that size goes over an anchor window: centred on it, shrunk and pulled into the
         user area less the inset on each side; centred only when there is no display. */

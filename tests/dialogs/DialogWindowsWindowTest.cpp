@@ -6,6 +6,7 @@
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
 #include "dialogs/QuelvoraMessageDialog.h"
 #include "app/StartupHandOvers.h"
+#include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "tests/dialogs/WindowTestSupport.h"
 #include "tests/support/X11Window.h"
 
@@ -191,6 +192,57 @@ namespace
     }
 
     //==============================================================================
+    TEST_F (DialogWindows, ACallOutBoxDraggedAwayOpensAgainAtItsOffset)
+    {
+        using quelvora::draggablepopup::CallOutDrag;
+
+        juce::Component target;
+        quelvora::test::showOnDesktop (target, { 600, 400, 60, 30 });
+        QuelvoraLookAndFeel lookAndFeel;
+
+        const auto openBox = [&]
+        {
+            auto content = std::make_unique<juce::Label> ("callout content", "text");
+            content->setSize (200, 100);
+            auto box = std::make_unique<juce::CallOutBox> (*content.release(), target.getScreenBounds(), nullptr);
+            box->setLookAndFeel (&lookAndFeel);
+            box->setVisible (true);
+            juce::Image image (juce::Image::ARGB, box->getWidth(), box->getHeight(), true);
+            juce::Graphics g (image);
+            juce::Image cached;
+            lookAndFeel.drawCallOutBoxBackground (*box, g, juce::Path(), cached);
+            lookAndFeel.drawCallOutBoxBackground (*box, g, juce::Path(), cached);
+            return box;
+        };
+
+        auto box = openBox();
+        auto* drag = CallOutDrag::of (*box);
+        ASSERT_NE (drag, nullptr) << "one handler from the first paint";
+        const auto home = box->getBounds();
+
+        const auto now = juce::Time::getCurrentTime();
+        const auto at = [&] (juce::Point<int> p, bool dragged) -> juce::MouseEvent
+        {
+            return { juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), juce::ModifierKeys::leftButtonModifier,
+                     0, 0, 0, 0, 0, box.get(), box.get(), now, juce::Point<float> (5, 5), now, 1, dragged };
+        };
+
+        drag->mouseDown (at ({ 5, 5 }, false));
+        drag->mouseDrag (at ({ 45, 5 }, true));
+        drag->mouseUp (at ({ 45, 5 }, true));
+        EXPECT_EQ (box->getBounds(), home + juce::Point<int> (40, 0));
+        EXPECT_EQ (drag->appliedOffset(), juce::Point<int> (40, 0));
+        box->setLookAndFeel (nullptr);
+        box.reset();
+
+        auto reopened = openBox();
+        ASSERT_TRUE (runLoopUntil ([&] { return reopened->getBounds() == home + juce::Point<int> (40, 0); }))
+            << reopened->getBounds().toString();
+        EXPECT_TRUE (CallOutDrag::of (*reopened)->placeKey().startsWith ("callout:"));
+        EXPECT_TRUE (CallOutDrag::of (*reopened)->placeKey().endsWith (":callout content"));
+        reopened->setLookAndFeel (nullptr);
+    }
+
     TEST_F (DialogWindows, TransportKeysAreAttachedOncePerComponent)
     {
         juce::Component window, child, grandChild;

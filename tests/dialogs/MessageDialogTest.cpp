@@ -2,6 +2,7 @@
 #include "assets/QuelvoraUIFonts.h"
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
 #include "dialogs/QuelvoraMessageDialog.h"
+#include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "theme/QuelvoraDesign.h"
 #include "theme/QuelvoraPluginUITheme.h"
 #include "tests/dialogs/WindowTestSupport.h"
@@ -135,7 +136,7 @@ namespace
         }
     }
 
-    TEST (DialogWindowLookAndFeel, CreatesMessageDialogsWithTheStandardButtonsAndKeys)
+    TEST (LookAndFeels, CreateMessageDialogsWithTheStandardButtonsAndKeys)
     {
         const juce::KeyPress escape (juce::KeyPress::escapeKey), enter (juce::KeyPress::returnKey);
         const auto key = [] (char c) { return juce::KeyPress (c, 0, 0); };
@@ -162,15 +163,19 @@ namespace
         };
 
         quelvora::test::ignoreXErrorsAsTheApplicationDoes();
-        QuelvoraDialogWindowLookAndFeel lookAndFeel;
+        QuelvoraDialogWindowLookAndFeel dialogLook;
+        QuelvoraLookAndFeel mainLook;
 
-        for (const auto& c : cases)
+        for (auto* lookAndFeel : { static_cast<juce::LookAndFeel*> (&dialogLook), static_cast<juce::LookAndFeel*> (&mainLook) })
         {
-            std::unique_ptr<juce::AlertWindow> window (lookAndFeel.createAlertWindow ("Title", "Message", c.b1, c.b2, c.b3,
-                                                                                     juce::MessageBoxIconType::QuestionIcon,
-                                                                                     c.count, nullptr));
-            ASSERT_NE (dynamic_cast<QuelvoraMessageDialog*> (window.get()), nullptr) << c.name;
-            expectButtons (*window, c.buttons, c.name);
+            for (const auto& c : cases)
+            {
+                std::unique_ptr<juce::AlertWindow> window (lookAndFeel->createAlertWindow ("Title", "Message", c.b1, c.b2, c.b3,
+                                                                                          juce::MessageBoxIconType::QuestionIcon,
+                                                                                          c.count, nullptr));
+                ASSERT_NE (dynamic_cast<QuelvoraMessageDialog*> (window.get()), nullptr) << c.name;
+                expectButtons (*window, c.buttons, c.name);
+            }
         }
     }
 

@@ -42,18 +42,19 @@ namespace
             juce::Desktop::setMousePosition ({ 1900, 1070 });
         }
 
-        /** Puts the pointer on the button and waits until the framework sees it there. */
+        /** Puts the pointer on the button and waits until the framework sees it there; the pointer is
+            moved a pixel to and fro until a motion reaches the window. */
         void hoverTheButton()
         {
-            juce::Desktop::setMousePosition (button.localPointToGlobal (juce::Point<int> (20, 20)));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-            juce::Desktop::setMousePosition (button.localPointToGlobal (juce::Point<int> (30, 30)));
-            ASSERT_TRUE (runLoopUntil ([this]
+            const auto source = juce::Desktop::getInstance().getMainMouseSource();
+
+            for (int attempt = 0; attempt < 40 && source.getComponentUnderMouse() != &button; ++attempt)
             {
-                return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == &button;
-            })) << "the pointer did not reach the button: "
-                << [] { auto* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-                        return c != nullptr ? c->getName() + " " + c->getBounds().toString() : juce::String ("nothing"); }();
+                juce::Desktop::setMousePosition (button.localPointToGlobal (juce::Point<int> (30 + attempt % 2, 30)));
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            }
+
+            ASSERT_EQ (source.getComponentUnderMouse(), &button) << "the pointer did not reach the button";
         }
 
         /** Runs the loop for a while, failing if ever more than one of the windows shows a tip, and

@@ -105,9 +105,9 @@ void QuelvoraPluginScannerContent::resized()
 
     scanButton.setBounds (statusRow.removeFromRight (juce::roundToInt (120.0f * textSizeFactor())));
     statusRow.removeFromRight (margin);
-    clearAllButton.setBounds (statusRow.removeFromRight (juce::roundToInt (100.0f * textSizeFactor())));
-    statusRow.removeFromRight (margin);
     rescanVerifiedToggle.setBounds (statusRow.removeFromRight (juce::roundToInt (130.0f * textSizeFactor())));
+    statusRow.removeFromRight (margin);
+    clearAllButton.setBounds (statusRow.removeFromRight (juce::roundToInt (100.0f * textSizeFactor())));
     statusRow.removeFromRight (margin);
 
     progressBar.setBounds (statusRow.removeFromBottom (4));

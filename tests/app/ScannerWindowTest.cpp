@@ -2,7 +2,8 @@
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScannerWindowGeometry.h"
 #include "tests/support/X11Capture.h"
-#include "theme/QuelvoraDesign.h"
+#include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
+#include "tests/dialogs/WindowTestSupport.h"
 #include "tests/support/X11Window.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,30 @@ TEST_F (ScannerWindow, DraggingTheTitleBarPastTheScreenEdgeStopsAtTheEdge)
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }
 
+namespace
+{
+    /** The corner colour of the scanner's Clear All message dialog, painted in this process. */
+    std::uint32_t themedBoxCorner (int width, int height)
+    {
+        quelvora::test::ignoreXErrorsAsTheApplicationDoes();
+        QuelvoraDialogWindowLookAndFeel lookAndFeel;
+        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow ("Clear All", "Remove", "Clear All", "Cancel", {},
+                                                                              juce::MessageBoxIconType::WarningIcon, 2, nullptr));
+        box->setSize (width, height);
+        const auto image = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+        return image.getPixelAt (4, height - 4).getARGB() & 0xffffffu;
+    }
+
+    bool sameColour (std::uint32_t a, std::uint32_t b)
+    {
+        for (int shift : { 0, 8, 16 })
+            if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > 3)
+                return false;
+
+        return true;
+    }
+}
+
 TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
 {
     IsolatedUser user;
@@ -328,13 +353,14 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
     const auto main = x11::geometry (*window);
     ASSERT_EQ (main.x, 60);
 
-    // Clear All sits left of the Scan button in the status row, inside the content below the title bar.
+    // Clear All sits left of the Scan button and the Rescan Verified toggle in the status row, inside the
+    // content below the title bar.
     const auto clearAll = [&]
     {
         constexpr float t = 1.25f;
         const auto contentWidth = main.width - 2, contentHeight = main.height - 2 - sw::titleBarHeight;
         const auto rowHeight = juce::roundToInt (26.0f * t);
-        const auto right = contentWidth - 12 - juce::roundToInt (120.0f * t) - 12;
+        const auto right = contentWidth - 12 - juce::roundToInt (120.0f * t) - 12 - juce::roundToInt (130.0f * t) - 12;
         x11::clickAt (*window, 1 + right - juce::roundToInt (100.0f * t) / 2, 1 + sw::titleBarHeight + contentHeight - 12 - rowHeight / 2);
     };
 
@@ -348,10 +374,11 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
         EXPECT_NEAR (placed.x + placed.width / 2, main.x + main.width / 2, 1) << key;
         EXPECT_NEAR (placed.y + placed.height / 2, main.y + main.height / 2, 1) << key;
 
-        // The box's face is the dialog colour of the window's theme (the default theme in both processes).
+        // The box wears the message dialog's face: the same box made here, in the same default theme,
+        // paints the same colour in its corner, away from text and icon.
         const auto face = x11::capture (*box);
         ASSERT_GT (face.width, 10);
-        EXPECT_EQ (face.at (4, face.height - 4), QuelvoraDesign::colour (QuelvoraDesign::dialogBackground).getARGB() & 0xffffffu) << key;
+        EXPECT_TRUE (sameColour (face.at (4, face.height - 4), themedBoxCorner (face.width, face.height))) << key;
 
         x11::runCommand ("xdotool mousemove --window " + *box + " 10 10 key " + key);
         EXPECT_TRUE (waitUntil ([&] { return x11::runCommand ("xdotool search --onlyvisible --pid " + std::to_string (scanner.pid())).find (*box) == std::string::npos; }))

@@ -21,6 +21,11 @@ namespace
             if (! quelvora::test::x11::displayAvailable())
                 GTEST_SKIP() << "no X display";
 
+            // The pointer starts away from the windows (a pointer left in the screen's corner by an earlier
+            // program is not seen to enter a window under Xvfb).
+            movePointerTo ({ 1900, 1070 });
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
             panel.setBounds (20, 20, 300, 200);
             button.setBounds (40, 40, 150, 60);
             button.setTooltip ("Tip of the button");
@@ -39,7 +44,13 @@ namespace
 
         void TearDown() override
         {
-            juce::Desktop::setMousePosition ({ 1900, 1070 });
+            movePointerTo ({ 1900, 1070 });
+        }
+
+        /** Moves the pointer as a user's mouse does (through the X test extension). */
+        static void movePointerTo (juce::Point<int> screen)
+        {
+            quelvora::test::x11::runCommand ("xdotool mousemove " + std::to_string (screen.x) + " " + std::to_string (screen.y));
         }
 
         /** Puts the pointer on the button and waits until the framework sees it there; the pointer is
@@ -50,11 +61,12 @@ namespace
 
             for (int attempt = 0; attempt < 40 && source.getComponentUnderMouse() != &button; ++attempt)
             {
-                juce::Desktop::setMousePosition (button.localPointToGlobal (juce::Point<int> (30 + attempt % 2, 30)));
+                movePointerTo (button.localPointToGlobal (juce::Point<int> (30 + attempt % 2, 30)));
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
             }
 
-            ASSERT_EQ (source.getComponentUnderMouse(), &button) << "the pointer did not reach the button";
+            ASSERT_EQ (source.getComponentUnderMouse(), &button) << "the pointer did not reach the button: "
+                << (source.getComponentUnderMouse() != nullptr ? source.getComponentUnderMouse()->getName() : juce::String ("nothing"));
         }
 
         /** Runs the loop for a while, failing if ever more than one of the windows shows a tip, and
@@ -112,7 +124,7 @@ namespace
 
         first.reset();
         // The tip goes with its window; the next tip needs the mouse to come to rest on the button again.
-        juce::Desktop::setMousePosition ({ 1900, 1070 });
+        movePointerTo ({ 1900, 1070 });
         runAndWatch ({ &second }, 300);
         hoverTheButton();
         EXPECT_EQ (runAndWatch ({ &second }), &second);
@@ -120,21 +132,26 @@ namespace
 
     TEST_F (TooltipArbitration, TheDeeperParentWinsAndAnotherWindowsTipNeverShows)
     {
+        // The parentless window first: it starts the framework's mouse polling, without which a pointer
+        // that has not moved yet is not always seen entering a window under Xvfb.
         juce::TooltipWindow parentless (nullptr, tipDelayMs);
+        hoverTheButton();
+
         juce::TooltipWindow onWindow (&window, tipDelayMs);
-        auto onPanel = std::make_unique<juce::TooltipWindow> (&panel, tipDelayMs);
+        juce::TooltipWindow onPanel (&panel, tipDelayMs);
         juce::TooltipWindow elsewhere (&otherWindow, tipDelayMs);
 
-        hoverTheButton();
-        EXPECT_EQ (runAndWatch ({ &parentless, &onWindow, onPanel.get(), &elsewhere }), onPanel.get());
+        EXPECT_EQ (runAndWatch ({ &parentless, &onWindow, &onPanel, &elsewhere }), &onPanel);
+    }
 
-        // Without the panel's, the window's own beats the parentless one.
-        onPanel.reset();
-        juce::Desktop::setMousePosition ({ 1900, 1070 });
-        runAndWatch ({ &parentless, &onWindow, &elsewhere }, 300);
+    TEST_F (TooltipArbitration, AWindowThatContainsTheComponentBeatsAParentlessOne)
+    {
+        juce::TooltipWindow parentless (nullptr, tipDelayMs);
         hoverTheButton();
+
+        juce::TooltipWindow onWindow (&window, tipDelayMs);
+        juce::TooltipWindow elsewhere (&otherWindow, tipDelayMs);
         EXPECT_EQ (runAndWatch ({ &parentless, &onWindow, &elsewhere }), &onWindow);
-
     }
 
     TEST_F (TooltipArbitration, TheStockBehaviourReturnsWithTheFlagOff)

@@ -57,6 +57,7 @@ packages=(
     python3-pil
     python3-numpy
     python3-fonttools
+    openssl
 )
 
 missing=()
@@ -77,7 +78,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 jobs="$(nproc)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Only the test build lets the environment name a loopback crash-report endpoint; the program a user
+# runs never does.
+test_endpoint=OFF
+if [ "$mode" = test ]; then
+    test_endpoint=ON
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVORA_CRASH_REPORT_TEST_ENDPOINT="$test_endpoint"
 cmake --build build --parallel "$jobs"
 
 if [ "$mode" = run ]; then

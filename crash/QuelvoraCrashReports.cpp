@@ -120,18 +120,24 @@ namespace quelvora
             && isIdentifier (name.substring (juce::String (reportPrefix).length()));
     }
 
-    bool writeJson (const juce::File& target, const juce::var& value)
+    juce::String jsonText (const juce::var& value)
     {
         juce::MemoryOutputStream text;
         text.setNewLineString ("\r\n");
         juce::JSON::writeToStream (text, value, false, 15);
+        return text.toUTF8();
+    }
+
+    bool writeJson (const juce::File& target, const juce::var& value)
+    {
+        const auto text = jsonText (value);
 
         // The record's siblings carry the user's own words and the redacted log: they are private to
         // the user like the record. A rename replaces the target in one step, so a reader in another
         // process never finds it missing half-way.
         juce::TemporaryFile temporary (target);
 
-        if (! writePrivateFile (temporary.getFile(), text.getData(), text.getDataSize())
+        if (! writePrivateFile (temporary.getFile(), text.toRawUTF8(), text.getNumBytesAsUTF8())
             || ::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         {
             juce::Logger::writeToLog ("[CRASH] Could not write " + target.getFullPathName());
@@ -247,14 +253,4 @@ namespace quelvora
         refusal->setProperty ("declined_at", timeText (juce::Time::getCurrentTime()));
         writeJson (sibling (record, "reviewed.json"), juce::var (refusal.release()));
     }
-
-    //==============================================================================
-    bool CrashReports::runWorkerIfRequested (const juce::String& commandLine)
-    {
-        return commandline::hasOption (commandLine, "--quelvora-crash-report-worker");
-    }
-
-    void CrashReports::launchPendingSender() {}
-
-    void CrashReports::launchPendingReview() {}
 }

@@ -48,15 +48,41 @@ namespace quelvora
         static juce::String timeText (juce::Time moment);
 
         //==============================================================================
-        /** True when "--quelvora-crash-report-worker" is one of the options; every upload has finished
-            when it returns. Nothing is uploaded yet. */
+        /** The review payload of a report: its metadata followed by "occurred_at", "exception_code",
+            "fault_module" and "log" (the record and the tail of the process log, redacted, at most 49152
+            bytes of UTF-8). A void var when the report is not valid: a name that is not a report name, a
+            record of 0 or more than 16384 bytes, metadata that is not an object or names another report. */
+        static juce::var makePayload (const juce::File& record);
+
+        /** Writes the report's "approved.json": the payload (a copy of the one given, or one made afresh
+            when it is not an object) with "user_consent", "consented_at" and the redacted note of the
+            user (its first maxNoteCharacters). False, with nothing written, when there is no payload or
+            it names another report, and when the write fails. */
+        static bool approve (const juce::File& record, const juce::String& note, const juce::var& payload);
+
+        /** The user's note as the review window builds it: "When: " and up to 200 characters, then
+            "\n\n" and up to 1000 characters of description. All of it is kept. */
+        static constexpr int maxNoteCharacters = 6 + 200 + 2 + 1000;
+
+        //==============================================================================
+        /** The upload role: when "--quelvora-crash-report-worker" is one of the options, runs one upload
+            run over the user's store and returns true once it has finished; false otherwise. */
         static bool runWorkerIfRequested (const juce::String& commandLine);
 
-        /** Starts a detached upload process when approved reports wait to be sent; nothing does yet. */
+        /** Starts a detached upload process when an approved report waits to be sent and no upload
+            process is running. */
         static void launchPendingSender();
 
-        /** Starts a detached review process when a report waits to be reviewed; nothing does yet. */
+        /** Starts a detached review process when a report waits to be reviewed and no review process is
+            running. */
         static void launchPendingReview();
+
+        /** One upload run over the store "Crashes" in the given Logs folder, to the configured endpoint:
+            each approved, consented and unsent report, oldest first, at most 10, is sent once; each
+            confirmed upload gets its "sent.json". True when every report that was due was confirmed and
+            recorded (or none was due). False at once, touching nothing, while another run holds the
+            store's upload lock. */
+        static bool sendPending (const juce::File& logsFolder);
     };
 
     /** True when the file's name without its last extension is "crash-" followed by 32 lower-case
@@ -67,6 +93,13 @@ namespace quelvora
         15 decimal places) to a temporary file beside the target, readable by its owner only, and then
         renames it over the target. False when either step fails; the target then keeps what it held. */
     bool writeJson (const juce::File& target, const juce::var& value);
+
+    /** True when a parsed JSON value is an object (the framework's isObject holds for arrays too). */
+    inline bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
+
+    /** The JSON text form of the report files: multi-line, two-space indent, CRLF line ends, no final
+        line end, at most 15 decimal places. */
+    juce::String jsonText (const juce::var& value);
 
     namespace crashfiles
     {

@@ -118,6 +118,23 @@ public:
                                     juce::ResizableWindow&) override;
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
+    /** A window's background: the popup glass where the window asks for it, the dialog fill, the aurora
+        and a grain; a file-chooser dialog gets the workspace backdrop instead. */
+    void fillResizableWindowBackground (juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
+                                        juce::ResizableWindow&) override;
+
+    //==============================================================================
+    // The file browser and its dialog
+    juce::AttributedString createFileChooserHeaderText (const juce::String& title, const juce::String& instructions) override;
+    juce::Button* createFileBrowserGoUpButton() override;
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
+                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraLookAndFeel)
 };

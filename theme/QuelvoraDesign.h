@@ -9,6 +9,7 @@
 */
 #pragma once
 
+#include "dialogs/AuroraBackdrop.h"
 #include "theme/QuelvoraThemePalette.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -243,6 +244,23 @@ struct QuelvoraDesign
         A transparent colour means the accent. */
     static void drawModernScrollbar (juce::Graphics&, juce::Rectangle<float> track, juce::Rectangle<float> thumb,
                                      bool vertical, bool hover, bool drag, juce::Colour colour);
+
+    /** The aurora's tints and opacity cap for the current theme, kept per thread until a colour it is
+        made from changes. */
+    static quelvora::aurora::Palette auroraPalette();
+
+    /** How many times this thread has made its aurora palette anew, for tests of its cache. */
+    static int auroraPaletteBuilds();
+
+    /** The palette's cap, lowered in steps of 0.01 until a drawn test image of every tint blend under
+        every overlay keeps every text colour's contrast (at most 60 renders). */
+    static float rendererCheckedAuroraCap (const quelvora::aurora::Palette&, const std::vector<juce::Colour>& surfaces,
+                                           const std::vector<juce::Colour>& overlays, const std::vector<juce::Colour>& texts);
+
+    /** A workspace window's backdrop: a tinted diagonal gradient, soft glows and a light band in the
+        backdrop accents (placed by the animation time), and a faint grain. */
+    static void drawWorkspaceBackdrop (juce::Graphics&, juce::Rectangle<float> area, float cornerRadius,
+                                       float intensity, double time);
 
     //==============================================================================
     /** What the soft-shadow cache holds, for tests and diagnostics. */

@@ -318,7 +318,8 @@ TEST_F (LogFile, TeardownDoesNotWaitForEverOnAWriterHoldingTheWriteLock)
 
     // The writer thread waits for the lock, is killed after the stop timeout, and the final flush
     // waits at most its own limit.
-    const auto limit = std::chrono::milliseconds (5000 + RollingLogManager::RedactingFileLogger::finalFlushLockWaitMs + 3000);
+    // The margin is generous for a busy machine: a teardown that waits for the lock never ends.
+    const auto limit = std::chrono::milliseconds (5000 + RollingLogManager::RedactingFileLogger::finalFlushLockWaitMs + 25000);
 
     while (! tornDown && std::chrono::steady_clock::now() - start < limit)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));

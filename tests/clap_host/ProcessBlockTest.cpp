@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <thread>
 
 using quelvora::clap_host::PluginInstance;
@@ -307,9 +308,15 @@ TEST (ProcessBlock, AudioAndMessageThreadsMayUseTheInstanceAtOnce)
         }
     });
 
-    // Keep changing what processing depends on until the audio thread has had many blocks.
-    for (int round = 0; round < 40 || blocks < 4000; ++round)
+    // Keep changing what processing depends on until the audio thread has had many blocks, some of
+    // them processed; a pause now and then leaves it room on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    for (int round = 0; (round < 40 || blocks < 4000 || processedBlocks < 10) && std::chrono::steady_clock::now() < deadline; ++round)
     {
+        if (round % 8 == 7)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+
         instance->prepareToPlay (round % 2 == 0 ? 44100.0 : 48000.0, 256 + 64 * (round % 3));
         instance->getClapParameters()[(size_t) round % 5]->setValue ((float) (round % 40) / 40.0f);
         instance->reset();

@@ -5,6 +5,7 @@
 // A test that crashes under the crash handler starts its own program again as the crash review process;
 // that start ends at once instead of running the whole suite a second time.
 #include "app/QuelvoraUserDataPaths.h"
+#include "crash/CrashReportConsent.h"
 #include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ namespace
 
         for (const auto* variable : { "XDG_DOCUMENTS_DIR", "QUELVORA_LANGUAGE_SETTINGS_FILE", "CLAP_PATH", "LV2_PATH" })
             unsetenv (variable);
+
+        // A worker of the real program that a test plug-in crashes starts a review process; in a test
+        // run it must not open its window on the shared display. The review window tests clear it.
+        setenv (quelvora::CrashReportConsent::skipWindowVariable, "1", 1);
 
         // The user-content root is fixed once per process; fix it here, so a test that points HOME
         // elsewhere for a while never leaves it pointing into that test's removed folder.

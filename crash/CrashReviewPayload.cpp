@@ -1,0 +1,227 @@
+#include "crash/CrashReviewPayload.h"
+
+#include "crash/PrivacyRedaction.h"
+#include "crash/QuelvoraCrashReports.h"
+
+namespace quelvora
+{
+    namespace
+    {
+        constexpr const char* reportPrefix = "crash-";
+        constexpr const char* logSeparator = "\n--- Recent session log ---\n";
+        constexpr const char* logFileName = "log.txt";
+
+        bool isContinuation (unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+        /** True when the bytes are UTF-8 without overlong forms, surrogates or values above U+10FFFF. */
+        bool isStrictUtf8 (const unsigned char* bytes, size_t count)
+        {
+            for (size_t i = 0; i < count;)
+            {
+                const auto lead = bytes[i];
+
+                if (lead < 0x80)
+                {
+                    ++i;
+                    continue;
+                }
+
+                size_t length = 0;
+                unsigned char low = 0x80, high = 0xbf;   // the allowed range of the second byte
+
+                if (lead >= 0xc2 && lead <= 0xdf)      { length = 2; }
+                else if (lead == 0xe0)                 { length = 3; low = 0xa0; }
+                else if (lead == 0xed)                 { length = 3; high = 0x9f; }
+                else if (lead >= 0xe1 && lead <= 0xef) { length = 3; }
+                else if (lead == 0xf0)                 { length = 4; low = 0x90; }
+                else if (lead == 0xf4)                 { length = 4; high = 0x8f; }
+                else if (lead >= 0xf1 && lead <= 0xf3) { length = 4; }
+                else                                   { return false; }
+
+                if (count - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+                    return false;
+
+                for (size_t k = 2; k < length; ++k)
+                    if (! isContinuation (bytes[i + k]))
+                        return false;
+
+                i += length;
+            }
+
+            return true;
+        }
+
+        juce::String reportIdentifier (const juce::File& record)
+        {
+            return record.getFileNameWithoutExtension().fromFirstOccurrenceOf (reportPrefix, false, false);
+        }
+
+        /** The moment a record names: its "Occurred at:" text, else its epoch seconds in local time. */
+        juce::String occurredAt (const juce::String& recordText)
+        {
+            const auto stated = crashpayload::field (recordText, "Occurred at:");
+
+            if (stated.isNotEmpty())
+                return stated;
+
+            const auto seconds = crashpayload::field (recordText, "Occurred epoch:").getLargeIntValue();
+            return CrashReports::timeText (juce::Time (seconds * 1000));
+        }
+    }
+
+    //==============================================================================
+    juce::String crashpayload::decodeText (const void* data, size_t count)
+    {
+        auto* bytes = static_cast<const unsigned char*> (data);
+
+        if (count >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        {
+            bytes += 3;
+            count -= 3;
+        }
+
+        if (count == 0)
+            return {};
+
+        size_t textLength = 0;
+
+        while (textLength < count && bytes[textLength] != 0)
+            ++textLength;
+
+        if (isStrictUtf8 (bytes, textLength))
+            return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) textLength);
+
+        std::string utf8;
+        utf8.reserve (count * 2);
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto byte = bytes[i];
+
+            if (byte == 0)
+                continue;
+
+            if (byte < 0x80)
+            {
+                utf8.push_back ((char) byte);
+            }
+            else
+            {
+                utf8.push_back ((char) (0xc0 | (byte >> 6)));
+                utf8.push_back ((char) (0x80 | (byte & 0x3f)));
+            }
+        }
+
+        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    }
+
+    juce::String crashpayload::field (const juce::String& text, const char* label)
+    {
+        for (const auto& line : juce::StringArray::fromLines (text))
+            if (line.startsWith (label))
+                return line.substring (juce::String (label).length()).trim();
+
+        return {};
+    }
+
+    juce::String crashpayload::logTail (const juce::File& log)
+    {
+        juce::FileInputStream stream (log);
+
+        if (! stream.openedOk())
+            return {};
+
+        const auto length = stream.getTotalLength();
+        const auto startsInside = length > maxLogTailBytes;
+
+        if (startsInside && ! stream.setPosition (length - maxLogTailBytes))
+            return {};
+
+        juce::HeapBlock<unsigned char> buffer ((size_t) maxLogTailBytes);
+        const auto read = stream.read (buffer, (int) maxLogTailBytes);
+
+        if (read <= 0)
+            return {};
+
+        size_t start = 0;
+        const auto end = (size_t) read;
+
+        if (startsInside)
+        {
+            // The tail starts inside a line: that partial line goes, and so do continuation bytes of a
+            // character whose lead byte was cut off.
+            while (start < end && buffer[start] != '\n')
+                ++start;
+
+            start = start < end ? start + 1 : 0;
+
+            while (start < end && isContinuation (buffer[start]))
+                ++start;
+        }
+
+        return decodeText (buffer + start, end - start);
+    }
+
+    juce::String crashpayload::cutToUtf8Bytes (const juce::String& text, size_t maxBytes)
+    {
+        const auto* bytes = text.toRawUTF8();
+        auto cut = text.getNumBytesAsUTF8();
+
+        if (cut <= maxBytes)
+            return text;
+
+        cut = maxBytes;
+
+        while (cut > 0 && isContinuation ((unsigned char) bytes[cut]))
+            --cut;
+
+        return juce::String::fromUTF8 (bytes, (int) cut);
+    }
+
+    //==============================================================================
+    juce::var CrashReports::makePayload (const juce::File& record)
+    {
+        const auto size = record.getSize();
+
+        if (! isReportName (record) || size < 1 || size > crashpayload::maxRecordBytes)
+            return {};
+
+        auto payload = juce::JSON::parse (sibling (record, "meta.json"));
+
+        if (! isJsonObject (payload) || payload["report_id"].toString() != reportIdentifier (record))
+            return {};
+
+        juce::MemoryBlock bytes;
+        const auto recordText = record.loadFileAsData (bytes) ? crashpayload::decodeText (bytes.getData(), bytes.getSize())
+                                                              : juce::String();
+
+        auto* object = payload.getDynamicObject();
+        object->setProperty ("occurred_at", occurredAt (recordText));
+        object->setProperty ("exception_code", crashpayload::field (recordText, "Exception Code:"));
+        object->setProperty ("fault_module", crashpayload::field (recordText, "Fault Module:"));
+
+        const auto tail = crashpayload::logTail (record.getParentDirectory().getParentDirectory().getChildFile (logFileName));
+        const auto log = privacy::redactForReport (recordText + logSeparator + tail);
+        object->setProperty ("log", crashpayload::cutToUtf8Bytes (log, crashpayload::maxLogBytes));
+
+        return payload;
+    }
+
+    bool CrashReports::approve (const juce::File& record, const juce::String& note, const juce::var& payload)
+    {
+        auto approval = isJsonObject (payload) ? payload.clone() : makePayload (record);
+
+        if (! isJsonObject (approval) || approval["report_id"].toString() != reportIdentifier (record))
+        {
+            juce::Logger::writeToLog ("[CRASH] No review payload to approve for " + record.getFileName());
+            return false;
+        }
+
+        auto* object = approval.getDynamicObject();
+        object->setProperty ("user_consent", true);
+        object->setProperty ("consented_at", timeText (juce::Time::getCurrentTime()));
+        object->setProperty ("description", privacy::redactForReport (note.substring (0, maxNoteCharacters)));
+
+        return writeJson (sibling (record, "approved.json"), approval);
+    }
+}

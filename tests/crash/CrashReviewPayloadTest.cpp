@@ -1,0 +1,276 @@
+// The review payload (record limits, times, the log tail, decoding, the cut of the log) and the approval.
+#include "crash/CrashReviewPayload.h"
+#include "tests/crash/ReportStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace quelvora::test;
+using namespace quelvora::test::crash;
+using quelvora::CrashReports;
+namespace payload = quelvora::crashpayload;
+
+namespace
+{
+    juce::StringArray memberNames (const juce::var& object)
+    {
+        juce::StringArray names;
+
+        for (const auto& property : object.getDynamicObject()->getProperties())
+            names.add (property.name.toString());
+
+        return names;
+    }
+
+    const juce::StringArray metadataMembers { "schema", "report_id", "installation_id", "app_version", "build_id",
+                                              "platform", "architecture", "process", "channel" };
+
+    std::string bytesOf (std::initializer_list<int> values)
+    {
+        std::string bytes;
+
+        for (auto value : values)
+            bytes.push_back ((char) value);
+
+        return bytes;
+    }
+}
+
+//==============================================================================
+TEST_F (ReportStore, PayloadIsTheMetadataFollowedByTheRecordFieldsAndTheRedactedLog)
+{
+    writeFile (logs() / "log.txt", "[STARTUP] mail me at someone@example.com\n");
+    const auto record = addReport();
+
+    const auto result = CrashReports::makePayload (record);
+    ASSERT_TRUE (result.isObject());
+
+    auto expected = metadataMembers;
+    expected.addArray ({ "occurred_at", "exception_code", "fault_module", "log" });
+    EXPECT_EQ (memberNames (result), expected);
+
+    EXPECT_EQ (result["report_id"].toString(), reportId (record));
+    EXPECT_EQ (result["occurred_at"].toString(), "2023-11-14T22:13:20.000Z");
+    EXPECT_EQ (result["exception_code"].toString(), "Signal-11");
+    EXPECT_EQ (result["fault_module"].toString(), "Unknown");
+    EXPECT_EQ (result["log"].toString(), juce::String (segfaultRecord()) + "\n--- Recent session log ---\n"
+                                          + "[STARTUP] mail me at <EMAIL>\n");
+}
+
+struct RecordCase
+{
+    const char* name;
+    size_t recordBytes;
+    bool valid;
+};
+
+class RecordSize : public ReportStore, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P (RecordSize, LimitsWhichRecordsGiveAPayload)
+{
+    const auto record = addReport (std::string (GetParam().recordBytes, 'x'));
+    EXPECT_EQ (CrashReports::makePayload (record).isObject(), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RecordSize, ::testing::Values (
+    RecordCase { "empty", 0, false },
+    RecordCase { "one_byte", 1, true },
+    RecordCase { "largest", 16384, true },
+    RecordCase { "one_byte_too_many", 16385, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ReportStore, NoPayloadWithoutMatchingMetadataOrAReportName)
+{
+    const auto missingMeta = addReport();
+    CrashReports::sibling (missingMeta, "meta.json").deleteFile();
+    EXPECT_TRUE (CrashReports::makePayload (missingMeta).isVoid());
+
+    const auto notAnObject = addReport();
+    CrashReports::sibling (notAnObject, "meta.json").replaceWithText ("[1, 2]");
+    EXPECT_TRUE (CrashReports::makePayload (notAnObject).isVoid());
+
+    const auto otherReport = addReport();
+    const auto stranger = addReport();
+    CrashReports::sibling (stranger, "meta.json").copyFileTo (CrashReports::sibling (otherReport, "meta.json"));
+    EXPECT_TRUE (CrashReports::makePayload (otherReport).isVoid()) << "the metadata names another report";
+
+    const auto record = addReport();
+    const auto upper = record.getSiblingFile ("crash-" + reportId (record).toUpperCase() + ".txt");
+    ASSERT_TRUE (record.moveFileTo (upper));
+    EXPECT_TRUE (CrashReports::makePayload (upper).isVoid());
+}
+
+struct TimeCase
+{
+    const char* name;
+    const char* record;
+    const char* occurredAt;
+};
+
+class OccurredAt : public ReportStore, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P (OccurredAt, ComesFromTheStatedTimeOrTheEpochInLocalTime)
+{
+    const auto record = addReport (GetParam().record);
+    EXPECT_EQ (CrashReports::makePayload (record)["occurred_at"].toString(), GetParam().occurredAt);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, OccurredAt, ::testing::Values (
+    TimeCase { "stated_time_wins", "Occurred epoch: 5\r\nOccurred at:  yesterday noon \r\n", "yesterday noon" },
+    TimeCase { "epoch_only", "QUELVORA CRASH REPORT\nOccurred epoch: 86401\n", "1970-01-02T00:00:01.000Z" },
+    TimeCase { "epoch_with_trailing_text", "Occurred epoch: 60s\n", "1970-01-01T00:01:00.000Z" },
+    TimeCase { "neither", "QUELVORA CRASH REPORT\n", "1970-01-01T00:00:00.000Z" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct TailCase
+{
+    const char* name;
+    std::string log;
+    std::string tail;
+};
+
+class LogTail : public ReportStore, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P (LogTail, KeepsTheLastBytesFromTheFirstWholeLine)
+{
+    const auto log = logs() / "log.txt";
+    writeFile (log, GetParam().log);
+    EXPECT_EQ (payload::logTail (asFile (log)).toStdString(), GetParam().tail);
+}
+
+const auto body24575 = std::string (24575 - 6, 'b');
+
+INSTANTIATE_TEST_SUITE_P (Table, LogTail, ::testing::Values (
+    TailCase { "exactly_the_limit_is_taken_whole", "first\n" + body24575 + "\n", "first\n" + body24575 + "\n" },
+    TailCase { "one_byte_more_drops_the_first_line", "xfirst\n" + body24575 + "\n", body24575 + "\n" },
+    TailCase { "continuation_bytes_after_the_line_are_skipped",
+               "xab\n" + bytesOf ({ 0x80, 0xbf }) + std::string (24570, 'c') + "\n", std::string (24570, 'c') + "\n" },
+    TailCase { "without_a_line_feed_only_continuation_bytes_go",
+               "z" + bytesOf ({ 0x82, 0xac }) + std::string (24574, 'd'), std::string (24574, 'd') },
+    TailCase { "a_line_feed_as_last_byte_leaves_nothing", std::string (24576, 'e') + "\n", "" },
+    TailCase { "empty_log", "", "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ReportStore, AMissingLogGivesAnEmptyTail)
+{
+    EXPECT_TRUE (payload::logTail (asFile (logs() / "log.txt")).isEmpty());
+
+    const auto record = addReport ("QUELVORA CRASH REPORT\n");
+    EXPECT_EQ (CrashReports::makePayload (record)["log"].toString(), "QUELVORA CRASH REPORT\n\n--- Recent session log ---\n");
+}
+
+TEST_F (ReportStore, TheLogIsCutBeforeACharacterThatCrossesTheLimit)
+{
+    // A Latin-1 record nearly doubles in UTF-8 (1 + 2 x 16383 bytes), the separator adds 28 and the
+    // tail's three-byte characters then put byte 49152 inside one of them.
+    const auto euro = std::string ("\xe2\x82\xac");
+    std::string tail;
+
+    for (int i = 0; i < 8192; ++i)
+        tail += euro;
+
+    writeFile (logs() / "log.txt", tail);
+    const auto record = addReport ("x" + std::string (16383, '\xe9'));
+
+    const auto log = CrashReports::makePayload (record)["log"].toString();
+    EXPECT_EQ (log.getNumBytesAsUTF8(), 49151u);
+    EXPECT_TRUE (log.endsWith (juce::String::fromUTF8 (euro.c_str())));
+    EXPECT_TRUE (log.startsWith ("x" + juce::String::charToString (0xe9)));
+}
+
+//==============================================================================
+struct DecodeCase
+{
+    const char* name;
+    std::string bytes;
+    juce::String text;
+};
+
+class DecodeText : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P (DecodeText, IsStrictUtf8OrElseLatin1)
+{
+    const auto& bytes = GetParam().bytes;
+    EXPECT_EQ (payload::decodeText (bytes.data(), bytes.size()), GetParam().text);
+}
+
+const juce::String eAcute = juce::String::charToString (0xe9);
+
+INSTANTIATE_TEST_SUITE_P (Table, DecodeText, ::testing::Values (
+    DecodeCase { "nothing", "", "" },
+    DecodeCase { "ascii", "plain", "plain" },
+    DecodeCase { "byte_order_mark_dropped", "\xef\xbb\xbfok", "ok" },
+    DecodeCase { "only_a_byte_order_mark", "\xef\xbb\xbf", "" },
+    DecodeCase { "utf8_e_acute", "caf\xc3\xa9", "caf" + eAcute },
+    DecodeCase { "four_byte_character", "\xf0\x9f\x98\x80", juce::String::charToString (0x1f600) },
+    DecodeCase { "latin1_e_acute", "caf\xe9", "caf" + eAcute },
+    DecodeCase { "surrogate_is_latin1", "\xed\xa0\x80", juce::String::charToString (0xed) + juce::String::charToString (0xa0) + juce::String::charToString (0x80) },
+    DecodeCase { "overlong_slash_is_latin1", "\xc0\xaf", juce::String::charToString (0xc0) + juce::String::charToString (0xaf) },
+    DecodeCase { "overlong_three_bytes_is_latin1", "\xe0\x80\xaf", juce::String::charToString (0xe0) + juce::String::charToString (0x80) + juce::String::charToString (0xaf) },
+    DecodeCase { "above_u10ffff_is_latin1", "\xf4\x90\x80\x80", juce::String::charToString (0xf4) + juce::String::charToString (0x90) + juce::String::charToString (0x80) + juce::String::charToString (0x80) },
+    DecodeCase { "cut_off_sequence_is_latin1", "a\xe2\x82", "a" + juce::String::charToString (0xe2) + juce::String::charToString (0x82) },
+    DecodeCase { "utf8_stops_at_nul", std::string ("ab\0cd", 5), "ab" },
+    DecodeCase { "latin1_drops_nul_bytes", std::string ("\xe9\0x", 3), eAcute + "x" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (RecordField, IsTheTrimmedRestOfTheFirstLineWithTheLabel)
+{
+    const juce::String text ("Exception Code: Signal-11\r\nFault Module:\tlibfoo.so \rFault Module: second\nexception code: lower");
+
+    EXPECT_EQ (payload::field (text, "Exception Code:"), "Signal-11");
+    EXPECT_EQ (payload::field (text, "Fault Module:"), "libfoo.so") << "lines end at CR too, and the first wins";
+    EXPECT_EQ (payload::field (text, "Occurred at:"), "");
+    EXPECT_EQ (payload::field ("  Exception Code: indented", "Exception Code:"), "") << "the line must begin with the label";
+}
+
+//==============================================================================
+TEST_F (ReportStore, ApprovalAddsConsentTimeAndTheRedactedNoteAfterThePayload)
+{
+    const auto record = addReport();
+    const auto given = CrashReports::makePayload (record);
+    const auto note = juce::String ("When: During playback\n\nmy key is password=hunter2 and I am at a@b.cd");
+
+    ASSERT_TRUE (CrashReports::approve (record, note, given));
+    EXPECT_FALSE (given.getDynamicObject()->hasProperty ("user_consent")) << "the caller's payload is left alone";
+
+    const auto approval = juce::JSON::parse (CrashReports::sibling (record, "approved.json"));
+    auto expected = memberNames (given);
+    expected.addArray ({ "user_consent", "consented_at", "description" });
+    EXPECT_EQ (memberNames (approval), expected);
+    EXPECT_TRUE (approval["user_consent"].isBool());
+    EXPECT_TRUE (static_cast<bool> (approval["user_consent"]));
+    EXPECT_TRUE (std::regex_match (approval["consented_at"].toString().toStdString(),
+                                   std::regex ("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z")));
+    EXPECT_EQ (approval["description"].toString(), "When: During playback\n\nmy key is password=<REDACTED>");
+    EXPECT_EQ (approval["log"], given["log"]);
+}
+
+TEST_F (ReportStore, ApprovalKeepsTheWholeNoteOfTheReviewWindow)
+{
+    const auto record = addReport();
+    const auto when = juce::String::repeatedString ("w", 200);
+    const auto details = juce::String::repeatedString ("d", 1000);
+    const auto note = "When: " + when + "\n\n" + details;
+    ASSERT_EQ (note.length(), CrashReports::maxNoteCharacters);
+
+    ASSERT_TRUE (CrashReports::approve (record, note + "beyond", {}));
+    EXPECT_EQ (juce::JSON::parse (CrashReports::sibling (record, "approved.json"))["description"].toString(), note);
+}
+
+TEST_F (ReportStore, ApprovalRefusesAPayloadOfAnotherReportOrNone)
+{
+    const auto record = addReport();
+    const auto other = addReport();
+
+    EXPECT_FALSE (CrashReports::approve (record, "When: now", CrashReports::makePayload (other)));
+    EXPECT_FALSE (CrashReports::sibling (record, "approved.json").exists());
+
+    const auto invalid = addReport ("");
+    EXPECT_FALSE (CrashReports::approve (invalid, "When: now", {})) << "an empty record gives no payload";
+    EXPECT_FALSE (CrashReports::sibling (invalid, "approved.json").exists());
+
+    EXPECT_TRUE (CrashReports::approve (record, "When: now", {})) << "a void payload is made afresh";
+    EXPECT_EQ (juce::JSON::parse (CrashReports::sibling (record, "approved.json"))["report_id"].toString(), reportId (record));
+}

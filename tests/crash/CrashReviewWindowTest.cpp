@@ -1,0 +1,196 @@
+// The review role of the real program under Xvfb: the window over a waiting report, declining with
+// Escape, sending with a when text (then an upload process sends it to a loopback endpoint), nothing
+// for an empty store, and one window however many starts follow a crash.
+#include "crash/CrashReportConsent.h"
+#include "tests/crash/LoopbackEndpoint.h"
+#include "tests/crash/ReportStoreFixture.h"
+#include "tests/scanning/ScanFixtures.h"
+#include "tests/support/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quelvora::test;
+using namespace quelvora::test::crash;
+using quelvora::CrashReports;
+
+namespace
+{
+    constexpr auto windowTimeout = std::chrono::seconds (20);
+    constexpr auto exitTimeout = std::chrono::seconds (20);
+    const std::string windowTitle = "QuelVORA \xc2\xb7 Crash report";
+
+    class ReviewWindow : public ReportStore
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+        }
+
+        /** The review role with its window allowed, plus any further variables. */
+        std::map<std::string, std::string> windowEnvironment (std::map<std::string, std::string> extra = {}) const
+        {
+            extra[quelvora::CrashReportConsent::skipWindowVariable] = "";
+            return extra;
+        }
+
+        /** Where a point of the content lies in the window: inside the frame and below the 38-pixel
+            title bar. */
+        static juce::Point<int> inWindow (const std::string& window, juce::Point<int> contentPoint)
+        {
+            const auto frame = (x11::geometry (window).width - quelvora::CrashConsentContent::initialWidth) / 2;
+            return contentPoint + juce::Point<int> (frame, frame + 38);
+        }
+
+        static void click (const std::string& window, juce::Point<int> contentPoint)
+        {
+            const auto at = inWindow (window, contentPoint);
+            x11::clickAt (window, at.x, at.y);
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        }
+
+        static std::vector<std::string> visibleReviewWindows()
+        {
+            std::istringstream ids (x11::runCommand ("xdotool search --onlyvisible --name 'Crash report'"));
+            std::vector<std::string> windows;
+
+            for (std::string id; ids >> id;)
+                windows.push_back (id);
+
+            return windows;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (ReviewWindow, EscapeDeclinesTheReportAndEndsWithZero)
+{
+    const auto record = addReport();
+    ScannerProcess review (user, { "--quelvora-crash-review" }, windowEnvironment());
+    ASSERT_TRUE (review.started());
+
+    const auto window = x11::waitForWindowOf (review.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value()) << review.standardError();
+    EXPECT_EQ (x11::windowName (*window), windowTitle);
+
+    click (*window, { 400, 70 });   // the heading: focus without touching a control
+    x11::runCommand ("xdotool key Escape");
+
+    EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0)) << review.standardError();
+    const auto refusal = juce::JSON::parse (CrashReports::sibling (record, "reviewed.json"));
+    EXPECT_TRUE (refusal["declined_at"].toString().isNotEmpty());
+    EXPECT_FALSE (CrashReports::sibling (record, "approved.json").exists());
+}
+
+TEST_F (ReviewWindow, SendWritesTheApprovalAndAnUploadProcessSendsIt)
+{
+   #if ! QUELVORA_CRASH_REPORT_TEST_ENDPOINT_BUILD
+    GTEST_SKIP() << "needs a build with -DQUELVORA_CRASH_REPORT_TEST_ENDPOINT=ON (dev.sh test makes one)";
+   #endif
+
+    AdoptedOrphans orphans;
+    writeFile (logs() / "log.txt", "[STARTUP] opened " + user.home().string() + "/Music/song.qvp\n");
+    const auto record = addReport();
+    LoopbackEndpoint server ({ confirmation() });
+
+    ScannerProcess review (user, { "--quelvora-crash-review" },
+                           windowEnvironment ({ { "QUELVORA_CRASH_REPORT_ENDPOINT", server.base() } }));
+    const auto window = x11::waitForWindowOf (review.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value()) << review.standardError();
+
+    // The same content laid out here tells where its controls are in the window.
+    quelvora::CrashConsentContent layout (CrashReports::makePayload (record), false);
+    layout.setSize (quelvora::CrashConsentContent::initialWidth, quelvora::CrashConsentContent::initialHeight);
+    ASSERT_EQ (x11::geometry (*window).height - x11::geometry (*window).width, 800 + 38 - 820) << "the window opens at its content's size";
+
+    click (*window, layout.sendButton.getBounds().getCentre());
+    EXPECT_TRUE (review.isRunning()) << "Send does nothing without a when text";
+
+    click (*window, layout.body.whenEditor.getBounds().getCentre() + layout.viewport.getPosition());
+    x11::runCommand ("xdotool type --delay 30 'At startup'");
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    click (*window, layout.sendButton.getBounds().getCentre());
+
+    EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0)) << review.standardError();
+
+    const auto approval = juce::JSON::parse (CrashReports::sibling (record, "approved.json"));
+    EXPECT_EQ (approval["description"].toString(), "When: At startup");
+    EXPECT_TRUE (static_cast<bool> (approval["user_consent"]));
+    EXPECT_TRUE (approval["log"].toString().contains ("[STARTUP] opened <USER_HOME>/Music/song.qvp"));
+    EXPECT_FALSE (approval["log"].toString().contains (user.home().string()));
+
+    EXPECT_EQ (orphans.reapAll (exitTimeout), std::vector<int> { 0 }) << "one upload process";
+    EXPECT_EQ (server.reportIds(), std::vector<std::string> { reportId (record).toStdString() });
+    EXPECT_TRUE (CrashReports::sibling (record, "sent.json").existsAsFile());
+}
+
+TEST_F (ReviewWindow, AFailedApprovalIsShownBeforeTheProcessEnds)
+{
+    const auto record = addReport();
+    CrashReports::sibling (record, "approved.json").createDirectory();   // the approval cannot replace it
+
+    ScannerProcess review (user, { "--quelvora-crash-review" }, windowEnvironment());
+    const auto window = x11::waitForWindowOf (review.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value()) << review.standardError();
+
+    quelvora::CrashConsentContent layout (CrashReports::makePayload (record), false);
+    layout.setSize (quelvora::CrashConsentContent::initialWidth, quelvora::CrashConsentContent::initialHeight);
+    click (*window, layout.body.whenEditor.getBounds().getCentre() + layout.viewport.getPosition());
+    x11::runCommand ("xdotool type --delay 30 'At startup'");
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    click (*window, layout.sendButton.getBounds().getCentre());
+
+    EXPECT_FALSE (review.waitForExit (std::chrono::milliseconds (1500)).has_value()) << "the warning waits for the user";
+    const auto warning = x11::waitForWindowOf (review.pid(), windowTimeout);
+    ASSERT_TRUE (warning.has_value());
+    EXPECT_EQ (x11::windowName (*warning), "QuelVORA");
+
+    x11::runCommand ("xdotool keydown Return sleep 0.3 keyup Return");
+    EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0));
+    EXPECT_FALSE (CrashReports::sibling (record, "reviewed.json").exists()) << "offered again at a later start";
+    EXPECT_EQ (CrashReports::nextUnreviewedReport(), record);
+}
+
+TEST_F (ReviewWindow, AnEmptyStoreEndsAtOnceWithoutWindowOrFile)
+{
+    ScannerProcess review (user, { "--quelvora-crash-review" }, windowEnvironment());
+    EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0));
+    EXPECT_TRUE (fileNames (store()).empty());
+    EXPECT_TRUE (user.filesWritten().empty());
+}
+
+TEST_F (ReviewWindow, OneWindowWhileAScanStartsManyWorkersAfterACrash)
+{
+    AdoptedOrphans orphans;
+    const auto environment = windowEnvironment();
+
+    const auto crashed = runScanner (user, { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraAbortingPlugin"),
+                                             "--format=VST3", "--output=" + (user.root() / "result.xml").string() },
+                                     std::chrono::seconds (30), environment);
+    ASSERT_EQ (crashed.exitCode, 1);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (runScanner (user, { "--plugin-scan-worker" }, std::chrono::seconds (30), environment).exitCode, 42);
+
+    // Every review process but the one holding the lock ends at once.
+    std::vector<std::string> windows;
+
+    for (int i = 0; i < 100 && windows.empty(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        windows = visibleReviewWindows();
+    }
+
+    const auto endedAtOnce = orphans.reapAll (std::chrono::seconds (3));
+    ASSERT_EQ (windows.size(), 1u);
+    EXPECT_TRUE (std::all_of (endedAtOnce.begin(), endedAtOnce.end(), [] (int code) { return code == 0; }))
+        << "exit codes: " << ::testing::PrintToString (endedAtOnce);
+    EXPECT_EQ (visibleReviewWindows().size(), 1u);
+
+    click (windows[0], { 400, 70 });
+    x11::runCommand ("xdotool key Escape");
+    EXPECT_EQ (orphans.reapAll (exitTimeout), std::vector<int> { 0 });
+    EXPECT_TRUE (visibleReviewWindows().empty());
+}

@@ -1,5 +1,8 @@
 // Alert windows, tooltips and call-out boxes of the main look-and-feel.
 #include "look_and_feel/QuelvoraLookAndFeel.h"
+
+#include "dialogs/DraggablePopup.h"
+#include "dialogs/QuelvoraMessageDialog.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "look_and_feel/QuelvoraLookAndFeelGlass.h"
@@ -153,7 +156,7 @@ juce::AlertWindow* QuelvoraLookAndFeel::createAlertWindow (const juce::String& t
                                                            const juce::String& button3, juce::MessageBoxIconType iconType,
                                                            int numButtons, juce::Component* associatedComponent)
 {
-    auto* window = new juce::AlertWindow (title, message, iconType, associatedComponent);
+    auto* window = new QuelvoraMessageDialog (title, message, iconType, associatedComponent);
     addAlertButtons (*window, button1, button2, button3, numButtons);
     return window;
 }
@@ -271,6 +274,10 @@ void QuelvoraLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& te
 void QuelvoraLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
                                                     juce::Image& cachedImage)
 {
+    // The box can be dragged by its frame from its first paint on; the handler deletes itself with it.
+    if (quelvora::draggablepopup::CallOutDrag::of (box) == nullptr)
+        new quelvora::draggablepopup::CallOutDrag (box);
+
     if (! cachedImage.isValid())
     {
         // The framework asserts on images without pixels, so an empty box still gets one.

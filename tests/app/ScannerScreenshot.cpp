@@ -1,0 +1,76 @@
+// Takes a picture of the scanner window as the screen shows it, title bar included:
+//
+//     xvfb-run -a --server-args="-screen 0 1920x1080x24" build/quelvora-scanner-screenshot out.png
+//
+// The scanner runs with a temporary home and XDG folders; the window is closed through its own close
+// button afterwards.
+#include "tests/support/ScannerProcess.h"
+#include "tests/support/ScannerWindowGeometry.h"
+#include "tests/support/X11Capture.h"
+#include "tests/support/X11Window.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <iostream>
+#include <thread>
+
+int main (int argc, char** argv)
+{
+    using namespace quelvora::test;
+
+    if (argc != 2)
+    {
+        std::cerr << "usage: quelvora-scanner-screenshot <picture.png>\n";
+        return 2;
+    }
+
+    if (! x11::displayAvailable())
+    {
+        std::cerr << "no X display; run it under xvfb-run\n";
+        return 1;
+    }
+
+    IsolatedUser user;
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+
+    if (! window.has_value())
+    {
+        std::cerr << "the scanner window did not appear\n" << scanner.standardError();
+        return 1;
+    }
+
+    // Long enough for the first paint of every part of the window.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    const auto picture = x11::capture (*window);
+
+    const auto centre = scannerwindow::buttonCentre (x11::geometry (*window).width, scannerwindow::closeButton);
+    x11::clickAt (*window, centre.x, centre.y);
+    scanner.waitForExit (std::chrono::seconds (15));
+
+    if (picture.width == 0)
+    {
+        std::cerr << "the window could not be read\n";
+        return 1;
+    }
+
+    juce::Image image (juce::Image::RGB, picture.width, picture.height, false);
+
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | picture.at (x, y))));
+
+    juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        std::cerr << "could not write " << argv[1] << "\n";
+        return 1;
+    }
+
+    std::cout << file.getFullPathName() << "\n";
+    return 0;
+}

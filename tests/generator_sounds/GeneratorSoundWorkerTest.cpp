@@ -293,7 +293,7 @@ TEST (GeneratorSoundWorker, AClapInstrumentsPresetsAreItsProgramsAndTheirCacheSe
     const auto expectedCache = [&]
     {
         // The framework's default text form: the declaration, CRLF line ends, and attributes past the
-        // 60th column wrapped under the first one.
+        // 60th column (the module path always takes the root past it) wrapped under the first one.
         juce::String text;
         text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
              << "<CLAP_PRESETS plugin=\"" << synthId << "\" module=\"" << library.copy.path << "\"\r\n"

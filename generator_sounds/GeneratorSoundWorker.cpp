@@ -7,6 +7,7 @@
 
 #include "app/CommandLineOptions.h"
 #include "app/QuelvoraUserDataPaths.h"
+#include "clap_host/PresetStore.h"
 #include "clap_host/QuelvoraClapPluginFormat.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -58,6 +59,10 @@ namespace quelvora
             juce::AudioPluginFormatManager formats;
             formats.addFormat (new juce::VST3PluginFormat());
             formats.addFormat (new QuelvoraClapPluginFormat());
+
+            // A CLAP instrument's programs are its presets: discovered here at once, so that the list is
+            // complete when it is counted.
+            clap_host::presets::blockingDiscovery() = true;
 
             juce::String creationError;
             auto instrument = formats.createPluginInstance (sound.plugin, instanceSampleRate, instanceBlockSize, creationError);

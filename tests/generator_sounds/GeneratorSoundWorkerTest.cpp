@@ -1,6 +1,9 @@
 // Black-box tests of the generator-sound worker role: the real executable with the test instrument,
-// whose programs, sounds, layout and state each test scripts through QUELVORA_TEST_INSTRUMENT_SCRIPT.
+// whose programs, sounds, layout and state each test scripts through QUELVORA_TEST_INSTRUMENT_SCRIPT,
+// and with a CLAP instrument whose programs are the presets its provider announces.
 #include "generator_sounds/QuelvoraExternalGeneratorSounds.h"
+#include "clap_host/PresetStore.h"
+#include "tests/clap_host/ClapFixtures.h"
 #include "tests/generator_sounds/GeneratorSoundsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +93,7 @@ TEST (GeneratorSoundWorker, ArgumentsItCannotUseEndWith44AndWriteNothing)
         { "an empty output", { WorkerRun::program ("Warm Pad", 0) }, "", {} },
         { "an input without a valid sound", {}, std::nullopt, {} },
         { "a missing plug-in", { missingPlugin }, std::nullopt, {} },
-        { "a CLAP instrument, which is not hosted yet", { clapInstrument }, std::nullopt, {} },
+        { "a CLAP description of a file that is no CLAP plug-in", { clapInstrument }, std::nullopt, {} },
         { "an LV2 instrument", { lv2Instrument }, std::nullopt, {} },
         { "a capture without a state", { WorkerRun::program ("Kick Drum", 1) }, std::nullopt, { "--capture" } },
     };
@@ -262,4 +265,98 @@ TEST (GeneratorSoundWorker, AudibilityCheckSeesNaN)
     EXPECT_EQ (report->getStringAttribute ("failure"), "nonfinite-audio");
     EXPECT_EQ (report->getStringAttribute ("lastNote"), "36");
     EXPECT_EQ (report->getNumChildElements(), 0);
+}
+
+TEST (GeneratorSoundWorker, AClapInstrumentsPresetsAreItsProgramsAndTheirCacheServesTheNextRun)
+{
+    const juce::String synthId = "org.quelvora.test.presets-synth";
+    FixtureCallLog calls;
+    PresetLibrary library (synthId, "location plugin\n"
+                                    "preset Warm Pad 10|pads/10|\n"
+                                    "preset Init|init|\n"
+                                    "preset Warm Pad 2|pads/2|\n"
+                                    "preset Kick 1|kicks/1|\n"
+                                    "preset Deep Bass|bass|\n");
+    WorkerRun worker;
+
+    Sounds::Sound sound;
+    sound.plugin = library.description ("Preset Synth");
+    sound.plugin.isInstrument = true;
+    sound.name = "Warm Pad";
+    sound.role = "Pad";
+    sound.program = 0;
+
+    const juce::File moduleFile (library.copy.path);
+    const auto cacheFolder = juce::File ((worker.user.quelvoraData() / "PluginDatabase" / "ClapPresets").string());
+    const auto cache = cacheFolder.getChildFile (quelvora::clap_host::presets::cacheFileName (library.copy.path + "|" + synthId));
+
+    const auto expectedCache = [&]
+    {
+        // The framework's default text form: the declaration, CRLF line ends, and attributes past the
+        // 60th column (the module path always takes the root past it) wrapped under the first one.
+        juce::String text;
+        text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+             << "<CLAP_PRESETS plugin=\"" << synthId << "\" module=\"" << library.copy.path << "\"\r\n"
+             << juce::String::repeatedString (" ", 14) << "stamp=\""
+             << juce::String (moduleFile.getSize()) << ":" << juce::String (moduleFile.getLastModificationTime().toMilliseconds())
+             << "\">\r\n";
+
+        for (const auto* preset : { "Deep Bass\" kind=\"1\" location=\"\" loadKey=\"bass",
+                                    "Init\" kind=\"1\" location=\"\" loadKey=\"init",
+                                    "Kick 1\" kind=\"1\" location=\"\" loadKey=\"kicks/1",
+                                    "Warm Pad 2\" kind=\"1\" location=\"\" loadKey=\"pads/2",
+                                    "Warm Pad 10\" kind=\"1\" location=\"\" loadKey=\"pads/10" })
+            text << "  <PRESET name=\"" << preset << "\"/>\r\n";
+
+        return text << "</CLAP_PRESETS>\r\n";
+    };
+
+    // The programs found, as "role:name:program", with the kick's preview.
+    const auto enumerate = [&] (const juce::File& output)
+    {
+        const auto result = worker.run ({ sound }, {}, output.getFullPathName().toStdString());
+        EXPECT_EQ (result.exitCode, success) << result.standardError;
+        std::vector<juce::String> found;
+
+        for (const auto& program : Sounds::readFile (output))
+        {
+            EXPECT_EQ (program.plugin.createIdentifierString(), sound.plugin.createIdentifierString());
+            found.push_back (program.role + ":" + program.name + ":" + juce::String (program.program));
+
+            if (program.role == "Kick")
+            {
+                EXPECT_EQ (program.preview, Sounds::programPreviewFile (output, program.program));
+                EXPECT_TRUE (program.preview.existsAsFile());
+            }
+        }
+
+        return found;
+    };
+
+    // The presets in natural order are the programs; "Init" is no sound, and leaves its index unused.
+    const std::vector<juce::String> programs { "Bass:Deep Bass:0", "Kick:Kick 1:2", "Pad:Warm Pad 2:3", "Pad:Warm Pad 10:4" };
+    const auto firstOutput = worker.output();
+    EXPECT_EQ (enumerate (firstOutput), programs);
+
+    // Discovered once, on the worker's own thread rather than the store's background one, and cached.
+    ASSERT_EQ (calls.linesStartingWith ("presets provider-init").size(), 1u);
+    EXPECT_FALSE (juce::String (calls.linesStartingWith ("presets provider-init").front()).endsWith ("Quelvora CLAP p"));
+    EXPECT_EQ (cacheFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (cache.loadFileAsString(), expectedCache());
+
+    // The drum preview was rendered with the kick's preset loaded.
+    const auto loads = calls.linesStartingWith ("presets preset-load");
+    ASSERT_FALSE (loads.empty());
+    for (const auto& load : loads)
+        EXPECT_EQ (load, "presets preset-load " + synthId.toStdString() + " 1 null kicks/1 main");
+
+    // A second process reads the cache file: the same programs, the provider never started.
+    EXPECT_EQ (enumerate (firstOutput.getSiblingFile ("second.xml")), programs);
+    EXPECT_EQ (calls.count ("presets provider-init"), 1);
+
+    // A module with a new modification time is discovered again, and its cache rewritten.
+    ASSERT_TRUE (moduleFile.setLastModificationTime (moduleFile.getLastModificationTime() + juce::RelativeTime::seconds (5)));
+    EXPECT_EQ (enumerate (firstOutput.getSiblingFile ("third.xml")), programs);
+    EXPECT_EQ (calls.count ("presets provider-init"), 2);
+    EXPECT_EQ (cache.loadFileAsString(), expectedCache());
 }

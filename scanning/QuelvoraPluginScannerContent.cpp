@@ -42,6 +42,11 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
     scanButton.onClick = [this] { scanning ? cancelScan() : startScan(); };
     addAndMakeVisible (scanButton);
 
+    clearAllButton.setButtonText (text ("plugin_scanner.clear_all", "Clear All"));
+    clearAllButton.setTooltip (uiText ("Clear the plugin list"));
+    clearAllButton.onClick = [this] { confirmClearAll(); };
+    addAndMakeVisible (clearAllButton);
+
     rescanVerifiedToggle.setButtonText (text ("plugin_scanner.rescan_verified", "Rescan Verified"));
     rescanVerifiedToggle.setTooltip (uiText ("Also rescan plugins that were already verified"));
     rescanVerifiedToggle.setToggleState (false, juce::dontSendNotification);
@@ -100,6 +105,8 @@ void QuelvoraPluginScannerContent::resized()
 
     scanButton.setBounds (statusRow.removeFromRight (juce::roundToInt (120.0f * textSizeFactor())));
     statusRow.removeFromRight (margin);
+    clearAllButton.setBounds (statusRow.removeFromRight (juce::roundToInt (100.0f * textSizeFactor())));
+    statusRow.removeFromRight (margin);
     rescanVerifiedToggle.setBounds (statusRow.removeFromRight (juce::roundToInt (130.0f * textSizeFactor())));
     statusRow.removeFromRight (margin);
 
@@ -120,6 +127,28 @@ void QuelvoraPluginScannerContent::cancelScan()
     setStatus (quelvora::localization::text ("plugin_scanner.cancelling", "Cancelling after the current isolated plug-in worker exits..."),
                QuelvoraDesign::warning);
     scanButton.setEnabled (false);
+}
+
+void QuelvoraPluginScannerContent::confirmClearAll()
+{
+    using quelvora::localization::text;
+    using quelvora::localization::uiText;
+
+    juce::Component::SafePointer<QuelvoraPluginScannerContent> safeThis (this);
+
+    // Associated with the content, the box is made by the window's look-and-feel and placed over it.
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, text ("plugin_scanner.clear_all", "Clear All"),
+                                        uiText ("Remove every plug-in from the database? You will need to scan again."),
+                                        text ("plugin_scanner.clear_all", "Clear All"), uiText ("Cancel"), this,
+                                        juce::ModalCallbackFunction::create ([safeThis] (int result)
+                                        {
+                                            if (result != 1 || safeThis == nullptr)
+                                                return;
+
+                                            safeThis->scanner.knownPlugins.clear();
+                                            safeThis->scanner.saveDatabase();
+                                            safeThis->repaint();
+                                        }));
 }
 
 void QuelvoraPluginScannerContent::timerCallback()
@@ -168,6 +197,7 @@ void QuelvoraPluginScannerContent::handleScanEnd()
 void QuelvoraPluginScannerContent::setScanControlsEnabled (bool shouldBeEnabled)
 {
     controlsEnabled = shouldBeEnabled;
+    clearAllButton.setEnabled (shouldBeEnabled);
     rescanVerifiedToggle.setEnabled (shouldBeEnabled);
 }
 

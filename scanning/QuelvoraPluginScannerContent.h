@@ -42,6 +42,10 @@ public:
     /** Asks the running scan to stop after the current worker, which is killed at once. */
     void cancelScan();
 
+    /** Asks, in a message dialog over the window, whether to remove every plug-in from the catalogue;
+        the blacklist stays. */
+    void confirmClearAll();
+
     class ScanThread;
 
 private:
@@ -59,7 +63,7 @@ private:
     //==============================================================================
     QuelvoraPluginScanner& scanner;
 
-    juce::TextButton scanButton;
+    juce::TextButton scanButton, clearAllButton;
     juce::ToggleButton rescanVerifiedToggle;
 
     /** False from the start of a scan until the timer has handled its end. Message thread. */

@@ -1,10 +1,18 @@
 // The interactive role under Xvfb: the scanner window as a window manager sees it.
 #include "tests/support/ScannerProcess.h"
+#include "tests/support/ScannerWindowGeometry.h"
+#include "tests/support/X11Capture.h"
+#include "theme/QuelvoraDesign.h"
 #include "tests/support/X11Window.h"
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
+
+#include <functional>
+#include <sstream>
+#include <thread>
 
 using namespace quelvora::test;
 
@@ -12,12 +20,10 @@ namespace
 {
     constexpr auto windowTimeout = std::chrono::seconds (20);
 
-    // The title bar is 38 pixels high inside a 1-pixel frame; the close button is the rightmost of its
-    // buttons, 1.2 title-bar heights wide.
     void clickCloseButton (const std::string& window)
     {
-        const auto size = x11::geometry (window);
-        x11::clickAt (window, size.width - 1 - (38 * 6) / 10, 1 + 19);
+        const auto centre = scannerwindow::buttonCentre (x11::geometry (window).width, scannerwindow::closeButton);
+        x11::clickAt (window, centre.x, centre.y);
     }
 
     /** The fixture catalogue of a language, from the source tree. */
@@ -174,4 +180,188 @@ TEST_F (ScannerWindow, TitleComesFromTheCatalogueOfTheSavedLanguage)
         clickCloseButton (*window);
         EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
     }
+}
+
+namespace
+{
+    namespace sw = quelvora::test::scannerwindow;
+
+    bool isRed (const x11::Capture& picture, int x, int y)
+    {
+        return picture.red (x, y) > 150 && picture.green (x, y) < 120 && picture.blue (x, y) < 120;
+    }
+
+    /** The pixels of a rectangle of a capture, for comparing two states of one place. */
+    std::vector<std::uint32_t> region (const x11::Capture& picture, int x, int y, int size)
+    {
+        std::vector<std::uint32_t> pixels;
+
+        for (int row = y; row < y + size; ++row)
+            for (int column = x; column < x + size; ++column)
+                pixels.push_back (picture.at (column, row));
+
+        return pixels;
+    }
+
+    /** The program's other visible window (a message box), once it is there. */
+    std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            std::istringstream ids (x11::runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
+
+            for (std::string id; ids >> id;)
+                if (id != mainWindow)
+                    return id;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return std::nullopt;
+    }
+
+    bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds (5))
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        return true;
+    }
+}
+
+TEST_F (ScannerWindow, ItsOwnTitleBarShowsTheRedCloseplateOnHoverAndTogglesMaximise)
+{
+    IsolatedUser user;
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value()) << scanner.standardError();
+    const auto width = x11::geometry (*window).width;
+
+    // A point of the close button's plate, clear of its cross.
+    const auto close = sw::buttonOrigin (width, sw::closeButton);
+    const auto plateX = close.x + 5, plateY = close.y + 14;
+
+    x11::runCommand ("xdotool mousemove 5 1075");
+    ASSERT_TRUE (waitUntil ([&] { auto p = x11::capture (*window); return p.width > 0 && ! isRed (p, plateX, plateY); }));
+
+    const auto centre = sw::buttonCentre (width, sw::closeButton);
+    x11::runCommand ("xdotool mousemove --window " + *window + " " + std::to_string (centre.x) + " " + std::to_string (centre.y));
+    EXPECT_TRUE (waitUntil ([&] { return isRed (x11::capture (*window), plateX, plateY); })) << "the red plate under the mouse";
+    EXPECT_FALSE (isRed (x11::capture (*window), close.x - 31 + 5, plateY)) << "the maximise button has no red plate";
+
+    // The close button's tip shows in a tooltip window of its own.
+    EXPECT_TRUE (waitUntil ([] { return x11::runCommand ("xwininfo -root -tree").find ("\"tooltip\"") != std::string::npos; },
+                            std::chrono::seconds (4)));
+
+    // Maximise: the window fills the screen and the button shows the restore symbol.
+    x11::runCommand ("xdotool mousemove 5 1075");
+    const auto maximise = sw::buttonOrigin (width, sw::maximiseButton);
+    ASSERT_TRUE (waitUntil ([&] { return ! isRed (x11::capture (*window), plateX, plateY); }));
+    const auto squareGlyph = region (x11::capture (*window), maximise.x, maximise.y, sw::buttonSize);
+
+    const auto maximiseCentre = sw::buttonCentre (width, sw::maximiseButton);
+    x11::clickAt (*window, maximiseCentre.x, maximiseCentre.y);
+    const auto screen = x11::screen();
+    ASSERT_TRUE (waitUntil ([&] { const auto g = x11::geometry (*window); return g.width == screen.width && g.height == screen.height; }));
+
+    x11::runCommand ("xdotool mousemove 5 1075");
+    const auto full = sw::buttonOrigin (screen.width, sw::maximiseButton);
+    EXPECT_TRUE (waitUntil ([&] { return region (x11::capture (*window), full.x, full.y, sw::buttonSize) != squareGlyph; }))
+        << "the restore symbol";
+
+    const auto restoreCentre = sw::buttonCentre (screen.width, sw::maximiseButton);
+    x11::clickAt (*window, restoreCentre.x, restoreCentre.y);
+    ASSERT_TRUE (waitUntil ([&] { return x11::geometry (*window).width == 920; }));
+
+    clickCloseButton (*window);
+    const auto code = scanner.waitForExit (std::chrono::seconds (15));
+    ASSERT_TRUE (code.has_value()) << "the close button did not end the program";
+    EXPECT_EQ (*code, 0);
+}
+
+TEST_F (ScannerWindow, DraggingTheTitleBarPastTheScreenEdgeStopsAtTheEdge)
+{
+    IsolatedUser user;
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value());
+
+    const auto start = x11::geometry (*window);
+    const auto screen = x11::screen();
+    x11::dragTo (*window, 200, 20, screen.width + 400, start.y + 20 - 300);
+
+    const auto moved = x11::geometry (*window);
+    EXPECT_EQ (moved.x + moved.width, screen.width) << "stopped at the right edge";
+    EXPECT_EQ (moved.y, 0) << "stopped at the top edge";
+
+    clickCloseButton (*window);
+    EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+}
+
+TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
+{
+    IsolatedUser user;
+    const auto database = user.quelvoraData() / "PluginDatabase" / "plugin_database.xml";
+    {
+        juce::KnownPluginList list;
+        juce::PluginDescription description;
+        description.name = "Kept Effect";
+        description.pluginFormatName = "VST3";
+        description.fileOrIdentifier = "/opt/kept/Kept.vst3";
+        description.uniqueId = 42;
+        list.addType (description);
+        std::filesystem::create_directories (database.parent_path());
+        ASSERT_TRUE (list.createXml()->writeTo (juce::File (database.string())));
+    }
+
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+    ASSERT_TRUE (window.has_value());
+    x11::moveTo (*window, 60, 40);
+    const auto main = x11::geometry (*window);
+    ASSERT_EQ (main.x, 60);
+
+    // Clear All sits left of the Scan button in the status row, inside the content below the title bar.
+    const auto clearAll = [&]
+    {
+        constexpr float t = 1.25f;
+        const auto contentWidth = main.width - 2, contentHeight = main.height - 2 - sw::titleBarHeight;
+        const auto rowHeight = juce::roundToInt (26.0f * t);
+        const auto right = contentWidth - 12 - juce::roundToInt (120.0f * t) - 12;
+        x11::clickAt (*window, 1 + right - juce::roundToInt (100.0f * t) / 2, 1 + sw::titleBarHeight + contentHeight - 12 - rowHeight / 2);
+    };
+
+    for (const auto& [key, clears] : { std::pair { "Escape", false }, std::pair { "Return", true } })
+    {
+        clearAll();
+        const auto box = waitForSecondWindow (scanner.pid(), *window);
+        ASSERT_TRUE (box.has_value()) << "no confirmation for " << key;
+
+        const auto placed = x11::geometry (*box);
+        EXPECT_NEAR (placed.x + placed.width / 2, main.x + main.width / 2, 1) << key;
+        EXPECT_NEAR (placed.y + placed.height / 2, main.y + main.height / 2, 1) << key;
+
+        // The box's face is the dialog colour of the window's theme (the default theme in both processes).
+        const auto face = x11::capture (*box);
+        ASSERT_GT (face.width, 10);
+        EXPECT_EQ (face.at (4, face.height - 4), QuelvoraDesign::colour (QuelvoraDesign::dialogBackground).getARGB() & 0xffffffu) << key;
+
+        x11::runCommand ("xdotool mousemove --window " + *box + " 10 10 key " + key);
+        EXPECT_TRUE (waitUntil ([&] { return x11::runCommand ("xdotool search --onlyvisible --pid " + std::to_string (scanner.pid())).find (*box) == std::string::npos; }))
+            << key << " did not close the box";
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        const auto text = readFile (database);
+        EXPECT_EQ (text.find ("Kept Effect") == std::string::npos, clears) << key << "\n" << text;
+    }
+
+    clickCloseButton (*window);
+    EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }

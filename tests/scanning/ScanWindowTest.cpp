@@ -2,6 +2,7 @@
 // to its end over the test plug-ins in the user's ~/.vst3 and ~/.lv2.
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
+#include "tests/support/ScannerWindowGeometry.h"
 #include "tests/support/X11Window.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,8 +38,8 @@ namespace
 
     void clickCloseButton (const std::string& window)
     {
-        const auto size = x11::geometry (window);
-        x11::clickAt (window, size.width - 1 - (38 * 6) / 10, 1 + 19);
+        const auto centre = scannerwindow::buttonCentre (x11::geometry (window).width, scannerwindow::closeButton);
+        x11::clickAt (window, centre.x, centre.y);
     }
 
     /** The count of the first "Scan complete." line of the process log, once the log has one. */

@@ -1,0 +1,43 @@
+// Xlib's header defines macros (None, Bool, Status) that clash with other headers: this file includes
+// nothing else of the project's.
+#include "tests/support/X11Capture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+namespace quelvora::test::x11
+{
+    Capture capture (const std::string& window)
+    {
+        Capture result;
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return result;
+
+        const auto id = (Window) std::strtoul (window.c_str(), nullptr, 10);
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display, id, &attributes) != 0 && attributes.map_state == IsViewable)
+        {
+            if (auto* image = XGetImage (display, id, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                                         AllPlanes, ZPixmap))
+            {
+                result.width = attributes.width;
+                result.height = attributes.height;
+                result.pixels.reserve ((size_t) (result.width * result.height));
+
+                for (int y = 0; y < result.height; ++y)
+                    for (int x = 0; x < result.width; ++x)
+                        result.pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
+
+                XDestroyImage (image);
+            }
+        }
+
+        XCloseDisplay (display);
+        return result;
+    }
+}

@@ -1,6 +1,7 @@
 // The interactive role under Xvfb: the scanner window as a window manager sees it.
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScannerWindowGeometry.h"
+#include "tests/scanning/ScannerContentGeometry.h"
 #include "tests/support/X11Capture.h"
 #include "theme/QuelvoraDesign.h"
 #include "tests/support/X11Window.h"
@@ -328,14 +329,11 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
     const auto main = x11::geometry (*window);
     ASSERT_EQ (main.x, 60);
 
-    // Clear All sits left of the Scan button in the status row, inside the content below the title bar.
+    // Clear All is the rightmost button of the footer dock.
     const auto clearAll = [&]
     {
-        constexpr float t = 1.25f;
-        const auto contentWidth = main.width - 2, contentHeight = main.height - 2 - sw::titleBarHeight;
-        const auto rowHeight = juce::roundToInt (26.0f * t);
-        const auto right = contentWidth - 12 - juce::roundToInt (120.0f * t) - 12;
-        x11::clickAt (*window, 1 + right - juce::roundToInt (100.0f * t) / 2, 1 + sw::titleBarHeight + contentHeight - 12 - rowHeight / 2);
+        const auto at = quelvora::test::scannercontent::layoutIn (main.width, main.height).clearAll.getCentre();
+        x11::clickAt (*window, at.x, at.y);
     };
 
     for (const auto& [key, clears] : { std::pair { "Escape", false }, std::pair { "Return", true } })

@@ -204,23 +204,6 @@ namespace
         return pixels;
     }
 
-    /** The program's other visible window (a message box), once it is there. */
-    std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            std::istringstream ids (x11::runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
-
-            for (std::string id; ids >> id;)
-                if (id != mainWindow)
-                    return id;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        return std::nullopt;
-    }
-
     bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds (5))
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -339,7 +322,7 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
     for (const auto& [key, clears] : { std::pair { "Escape", false }, std::pair { "Return", true } })
     {
         clearAll();
-        const auto box = waitForSecondWindow (scanner.pid(), *window);
+        const auto box = x11::waitForSecondWindow (scanner.pid(), *window);
         ASSERT_TRUE (box.has_value()) << "no confirmation for " << key;
 
         const auto placed = x11::geometry (*box);

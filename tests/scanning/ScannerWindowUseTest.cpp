@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <thread>
 
 using namespace quelvora::test;
@@ -46,23 +45,6 @@ namespace
 
     /** The height of a pop-up menu item at the program's text size; the first item starts at the top. */
     constexpr int menuItemHeight = 22;
-
-    /** The first window of the process other than the main one (a pop-up menu), once it is shown. */
-    std::optional<std::string> waitForPopup (pid_t pid, const std::string& mainWindow)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            std::istringstream ids (x11::runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
-
-            for (std::string id; ids >> id;)
-                if (id != mainWindow)
-                    return id;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        return std::nullopt;
-    }
 
     /** Writes what the window shows to a PNG file. */
     bool writeScreenshot (const std::string& window, const juce::File& file)
@@ -124,7 +106,7 @@ TEST (ScannerWindowUse, AScanListedSearchedAndChangedThroughTheMenus)
     x11::runCommand ("xdotool sleep 0.2 type --delay 60 'TestEffect'");
     std::this_thread::sleep_for (std::chrono::milliseconds (400));
     click (*window, { layout.list.getX() + 120, layout.list.getY() + 19 }, 3);
-    const auto rowMenu = waitForPopup (scanner.pid(), *window);
+    const auto rowMenu = x11::waitForSecondWindow (scanner.pid(), *window);
     ASSERT_TRUE (rowMenu.has_value()) << "no row menu";
     std::this_thread::sleep_for (std::chrono::milliseconds (400));
     click (*rowMenu, { menuItemHeight * 3, menuItemHeight / 2 + 1 });
@@ -136,7 +118,7 @@ TEST (ScannerWindowUse, AScanListedSearchedAndChangedThroughTheMenus)
 
     // The Options menu, from its bottom: "Show plug-in database folder", then "Clear blacklist (1)".
     click (*window, layout.options.getCentre());
-    const auto optionsMenu = waitForPopup (scanner.pid(), *window);
+    const auto optionsMenu = x11::waitForSecondWindow (scanner.pid(), *window);
     ASSERT_TRUE (optionsMenu.has_value()) << "no Options menu";
     std::this_thread::sleep_for (std::chrono::milliseconds (400));
     const auto menuHeight = x11::geometry (*optionsMenu).height;

@@ -1,32 +1,44 @@
 #include "scanning/QuelvoraPluginScannerContent.h"
 
+#include "app/LanguageSelection.h"
 #include "app/LocalizedText.h"
 #include "assets/QuelvoraUIFonts.h"
+#include "dialogs/ControlHover.h"
+#include "generator_sounds/GeneratorSoundIndexJob.h"
+#include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 #include "scanning/QuelvoraScanThread.h"
+#include "scanning/QuelvoraScannerListRules.h"
 #include "theme/QuelvoraPluginUITheme.h"
+#include "theme/ThemeManager.h"
 
 namespace
 {
-    /** The factor every font and control size of the window is a multiple of. */
+    using quelvora::localization::text;
+    using quelvora::localization::uiText;
+
     float textSizeFactor()
     {
-        return juce::jlimit (0.8f, 3.0f, quelvora::colorFilterSettings().textScale);
+        return quelvora::textSizeFactor();
     }
 
-    /** A design colour role as the user colour filter shows it. */
     juce::Colour roleColour (int role)
     {
         return QuelvoraPluginUITheme::roleColour ((QuelvoraDesign::ColourRole) role);
     }
 
-    juce::Font statusFont()
+    juce::Colour plainRole (int role)
     {
-        return quelvora::assets::uiFont (11.0f * textSizeFactor(), false);
+        return QuelvoraDesign::colour ((QuelvoraDesign::ColourRole) role);
     }
 
     juce::String scanButtonText()
     {
-        return quelvora::localization::text ("plugin_scanner.scan_vst3", "Scan Plug-ins");
+        return text ("plugin_scanner.scan_vst3", "Scan Plug-ins");
+    }
+
+    juce::int64 currentLanguageGeneration()
+    {
+        return quelvora::localization::languageRuntimeState().generation;
     }
 }
 
@@ -34,35 +46,93 @@ namespace
 QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanner& scannerToUse)
     : scanner (scannerToUse)
 {
-    using quelvora::localization::text;
-    using quelvora::localization::uiText;
+    addAndMakeVisible (listBox);
+    listBox.setModel (this);
+    listBox.setRowHeight (rowHeight);
+    listBox.setOutlineThickness (0);
 
-    scanButton.setButtonText (scanButtonText());
+    addAndMakeVisible (searchEditor);
+    setUpSearchEditor();
+    searchEditor.onTextChange = [this] { refreshList(); };
+
+    favouritesFile = scanner.paths.favorites.getChildFile ("plugin_favorites.txt");
+    favouriteKeys = quelvora::scannerlist::readFavourites (favouritesFile);
+
+    typeFilterBox.setComponentID ("plugin-scanner-type");
+    typeFilterBox.setTooltip (text ("plugin_scanner.type_help", "Show all plug-ins, only instruments, only effects or favourites"));
+    typeFilterBox.onChange = [this] { refreshList(); };
+    addAndMakeVisible (typeFilterBox);
+
+    sortBox.setComponentID ("plugin-scanner-sort");
+    sortBox.setTooltip (text ("plugin_scanner.sort_help", "Sort the plug-in list"));
+    sortBox.onChange = [this] { refreshList(); };
+    addAndMakeVisible (sortBox);
+    fillFilterMenus();
+
+    optionsButton.setComponentID ("plugin-scanner-options");
+    optionsButton.setTooltip (text ("plugin_scanner.options_help", "Scan folders, missing plug-ins and blacklist maintenance"));
+    optionsButton.onClick = [this] { showOptionsMenu(); };
+    addAndMakeVisible (optionsButton);
+
     scanButton.setTooltip (uiText ("Scan for new plugins"));
     scanButton.onClick = [this] { scanning ? cancelScan() : startScan(); };
     addAndMakeVisible (scanButton);
 
-    clearAllButton.setButtonText (text ("plugin_scanner.clear_all", "Clear All"));
     clearAllButton.setTooltip (uiText ("Clear the plugin list"));
     clearAllButton.onClick = [this] { confirmClearAll(); };
     addAndMakeVisible (clearAllButton);
 
-    rescanVerifiedToggle.setButtonText (text ("plugin_scanner.rescan_verified", "Rescan Verified"));
+    addFolderButton.setTooltip (uiText ("Add a plugin folder to scan"));
+    addFolderButton.onClick = [this] { chooseCustomFolder(); };
+    addAndMakeVisible (addFolderButton);
+
+    generatorSoundsButton.onClick = [this] { quelvora::showGeneratorSoundLibrary (scanner.knownPlugins, this); };
+    addAndMakeVisible (generatorSoundsButton);
+
     rescanVerifiedToggle.setTooltip (uiText ("Also rescan plugins that were already verified"));
     rescanVerifiedToggle.setToggleState (false, juce::dontSendNotification);
     addAndMakeVisible (rescanVerifiedToggle);
 
+    activeButton.setTooltip (uiText ("Show working plugins"));
+    activeButton.onClick = [this] { showView (false); };
+    blacklistedButton.setTooltip (uiText ("Show plugins that failed scanning"));
+    blacklistedButton.onClick = [this] { showView (true); };
+
+    for (auto* viewButton : { &activeButton, &blacklistedButton })
+    {
+        viewButton->setClickingTogglesState (true);
+        viewButton->setRadioGroupId (viewRadioGroup, juce::sendNotification);
+        addAndMakeVisible (*viewButton);
+    }
+
+    retryButton.onClick = [this] { retrySelected(); };
+    addAndMakeVisible (retryButton);
+
+    clearLogButton.setTooltip (uiText ("Clear the scan log"));
+    clearLogButton.onClick = [this] { clearLog(); };
+    addAndMakeVisible (clearLogButton);
+
+    exportReportButton.setTooltip (uiText ("Save the scan log to a file"));
+    exportReportButton.onClick = [this] { exportRedactedReport(); };
+    addAndMakeVisible (exportReportButton);
+
     progressBar.setPercentageDisplay (false);
-    progressBar.setColour (juce::ProgressBar::foregroundColourId, roleColour (QuelvoraDesign::accentPrimary));
-    progressBar.setColour (juce::ProgressBar::backgroundColourId, roleColour (QuelvoraDesign::fieldBackground));
     addChildComponent (progressBar);
-
-    statusLabel.setFont (statusFont());
-    setStatus (text ("plugin_scanner.ready", "Ready to scan."), QuelvoraDesign::textSecondary);
     addAndMakeVisible (statusLabel);
+    updateRetryButton();
 
-    customFolders = quelvora::scan::readCustomFolders (scanner);
+    statusLabel.setFont (quelvora::assets::uiFont (11.0f * textSizeFactor(), false));
+    setStatus (text ("plugin_scanner.ready", "Ready to scan."), QuelvoraDesign::textSecondary);
 
+    customFolders = quelvora::scannerlist::readLines (customFoldersFile());
+
+    applyLocalizedText();
+
+    languageGeneration = currentLanguageGeneration();
+    quelvora::localization::languageChangeBroadcaster().addChangeListener (this);
+    ThemeManager::instance().addChangeListener (this);
+
+    refreshList();
     setSize (initialWidth, initialHeight);
     startTimerHz (timerHz);
 }
@@ -70,6 +140,14 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
 QuelvoraPluginScannerContent::~QuelvoraPluginScannerContent()
 {
     stopTimer();
+    quelvora::localization::languageChangeBroadcaster().removeChangeListener (this);
+    ThemeManager::instance().removeChangeListener (this);
+
+    // The controls leave the shared look-and-feel before they go.
+    for (auto* child : getChildren())
+        child->setLookAndFeel (nullptr);
+
+    chooser.reset();
 
     if (scanThread == nullptr)
         return;
@@ -95,23 +173,117 @@ QuelvoraPluginScannerContent::~QuelvoraPluginScannerContent()
     scanThread.reset();
 }
 
-void QuelvoraPluginScannerContent::resized()
+//==============================================================================
+juce::String QuelvoraPluginScannerContent::format (const char* key, const char* fallback, const juce::String& placeholder, const juce::String& value)
 {
-    constexpr int margin = 12;
-    const auto rowHeight = juce::roundToInt (26.0f * textSizeFactor());
+    return text (key, fallback).replace (placeholder, value);
+}
 
-    auto area = getLocalBounds().reduced (margin);
-    auto statusRow = area.removeFromBottom (rowHeight);
+void QuelvoraPluginScannerContent::setUpSearchEditor()
+{
+    QuelvoraPluginUITheme::styleTextEditor (searchEditor, false);
+    searchEditor.getProperties().set ("quelvoraSearch", true);
+    searchEditor.setMultiLine (false, true);
+    searchEditor.setReturnKeyStartsNewLine (false);
+    searchEditor.setJustification (juce::Justification::centredLeft);
+    searchEditor.setIndents (0, 0);
+    searchEditor.setLineSpacing (1.0f);
+    searchEditor.setBorder ({ 4, 36, 4, 10 });
+    searchEditor.setTextToShowWhenEmpty (text ("plugin_scanner.search", "Search plug-ins or manufacturers..."),
+                                         roleColour (QuelvoraDesign::textSecondary));
+}
 
-    scanButton.setBounds (statusRow.removeFromRight (juce::roundToInt (120.0f * textSizeFactor())));
-    statusRow.removeFromRight (margin);
-    rescanVerifiedToggle.setBounds (statusRow.removeFromRight (juce::roundToInt (130.0f * textSizeFactor())));
-    statusRow.removeFromRight (margin);
-    clearAllButton.setBounds (statusRow.removeFromRight (juce::roundToInt (100.0f * textSizeFactor())));
-    statusRow.removeFromRight (margin);
+void QuelvoraPluginScannerContent::applyLocalizedText()
+{
+    languageGeneration = currentLanguageGeneration();
 
-    progressBar.setBounds (statusRow.removeFromBottom (4));
-    statusLabel.setBounds (statusRow);
+    scanButton.setButtonText (scanning ? text ("plugin_scanner.cancel_scan", "Cancel Scan") : scanButtonText());
+    clearAllButton.setButtonText (text ("plugin_scanner.clear_all", "Clear All"));
+    addFolderButton.setButtonText (text ("plugin_scanner.add_folder", "Add Folder"));
+    generatorSoundsButton.setButtonText (uiText ("Generator Sounds..."));
+    generatorSoundsButton.setTooltip (text ("plugin_scanner.generator_sounds_help",
+                                            "Choose which scanned instrument presets the song/drum generators may use"));
+    rescanVerifiedToggle.setButtonText (text ("plugin_scanner.rescan_verified", "Rescan Verified"));
+    activeButton.setButtonText (text ("plugin_scanner.active", "Active"));
+    blacklistedButton.setButtonText (text ("plugin_scanner.blacklisted", "Blacklisted"));
+    retryButton.setButtonText (text ("plugin_scanner.retry_selected", "Retry Selected"));
+    retryButton.setTooltip (text ("plugin_scanner.retry_selected_help",
+                                  "Remove the selected quarantined plug-in from the blacklist and scan it again"));
+    clearLogButton.setButtonText (text ("plugin_scanner.clear_log", "Clear Log"));
+    exportReportButton.setButtonText (text ("plugin_scanner.export_report", "Export Report"));
+
+    fillFilterMenus();
+    setUpSearchEditor();
+    applyThemeColours();
+    refreshList();
+    resized();
+    repaint();
+}
+
+void QuelvoraPluginScannerContent::applyThemeColours()
+{
+    searchEditor.applyFontToAllText (quelvora::assets::uiFont (13.0f * textSizeFactor(), false));
+    searchEditor.setColour (juce::TextEditor::backgroundColourId, plainRole (QuelvoraDesign::fieldBackground));
+    searchEditor.setColour (juce::TextEditor::textColourId, roleColour (QuelvoraDesign::textPrimary));
+    searchEditor.setColour (juce::TextEditor::outlineColourId, plainRole (QuelvoraDesign::outline));
+    searchEditor.setColour (juce::TextEditor::focusedOutlineColourId, roleColour (QuelvoraDesign::accentPrimary));
+
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    listBox.setColour (juce::ListBox::outlineColourId, roleColour (QuelvoraDesign::outline));
+    listBox.setColour (juce::ListBox::textColourId, roleColour (QuelvoraDesign::textPrimary));
+
+    statusLabel.setColour (juce::Label::textColourId, statusLabel.findColour (juce::Label::textColourId));
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, roleColour (QuelvoraDesign::accentPrimary));
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, roleColour (QuelvoraDesign::fieldBackground));
+
+    const std::pair<juce::TextButton*, QuelvoraDesign::ColourRole> styles[] = {
+        { &scanButton, QuelvoraDesign::accentPrimary },
+        { &clearAllButton, QuelvoraDesign::warning },
+        { &addFolderButton, QuelvoraDesign::accentSecondary },
+        { &generatorSoundsButton, QuelvoraDesign::accentSecondary },
+        { &activeButton, QuelvoraDesign::accentPrimary },
+        { &blacklistedButton, QuelvoraDesign::accentPrimary },
+        { &retryButton, QuelvoraDesign::warning },
+        { &clearLogButton, QuelvoraDesign::textSecondary },
+        { &exportReportButton, QuelvoraDesign::accentPrimary },
+        { &optionsButton, QuelvoraDesign::accentSecondary },
+    };
+
+    for (const auto& [button, role] : styles)
+        QuelvoraPluginUITheme::styleButton (*button, roleColour (role));
+
+    for (auto* box : { &typeFilterBox, &sortBox })
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, plainRole (QuelvoraDesign::fieldBackground));
+        box->setColour (juce::ComboBox::textColourId, roleColour (QuelvoraDesign::textPrimary));
+        box->setColour (juce::ComboBox::outlineColourId, plainRole (QuelvoraDesign::outline));
+        box->setColour (juce::ComboBox::arrowColourId, roleColour (QuelvoraDesign::accentPrimary));
+    }
+
+    quelvora::ui::ControlHover::attach (rescanVerifiedToggle);
+
+    auto& knobs = QuelvoraPluginUITheme::knobLookAndFeel();
+    knobs.setColour (juce::Slider::textBoxTextColourId, plainRole (QuelvoraDesign::textPrimary));
+    knobs.setColour (juce::Slider::textBoxBackgroundColourId, plainRole (QuelvoraDesign::fieldBackground));
+    knobs.setColour (juce::Slider::textBoxOutlineColourId, plainRole (QuelvoraDesign::outline));
+    knobs.setColour (juce::Slider::textBoxHighlightColourId, plainRole (QuelvoraDesign::selectionHighlight));
+    knobs.setColour (juce::PopupMenu::backgroundColourId, plainRole (QuelvoraDesign::popupBackground));
+    knobs.setColour (juce::PopupMenu::textColourId, plainRole (QuelvoraDesign::textPrimary));
+    knobs.setColour (juce::PopupMenu::highlightedBackgroundColourId, plainRole (QuelvoraDesign::selectionHighlight));
+    knobs.setColour (juce::PopupMenu::highlightedTextColourId, plainRole (QuelvoraDesign::textPrimary));
+    knobs.setColour (juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack);
+    knobs.setColour (juce::ScrollBar::trackColourId, plainRole (QuelvoraDesign::fieldBackground));
+    knobs.setColour (juce::ScrollBar::thumbColourId, plainRole (QuelvoraDesign::accentPrimary));
+
+    rescanVerifiedToggle.setLookAndFeel (&knobs);
+    rescanVerifiedToggle.setColour (juce::ToggleButton::textColourId, roleColour (QuelvoraDesign::textPrimary));
+    rescanVerifiedToggle.setColour (juce::ToggleButton::tickColourId, roleColour (QuelvoraDesign::accentPrimary));
+    rescanVerifiedToggle.setColour (juce::ToggleButton::tickDisabledColourId, roleColour (QuelvoraDesign::textSecondary).withAlpha (0.35f));
+}
+
+void QuelvoraPluginScannerContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyLocalizedText();
 }
 
 //==============================================================================
@@ -124,16 +296,13 @@ void QuelvoraPluginScannerContent::cancelScan()
     scanner.cancelRequested = true;
     scanThread->signalThreadShouldExit();
 
-    setStatus (quelvora::localization::text ("plugin_scanner.cancelling", "Cancelling after the current isolated plug-in worker exits..."),
+    setStatus (text ("plugin_scanner.cancelling", "Cancelling after the current isolated plug-in worker exits..."),
                QuelvoraDesign::warning);
     scanButton.setEnabled (false);
 }
 
 void QuelvoraPluginScannerContent::confirmClearAll()
 {
-    using quelvora::localization::text;
-    using quelvora::localization::uiText;
-
     juce::Component::SafePointer<QuelvoraPluginScannerContent> safeThis (this);
 
     // Associated with the content, the box is made by the window's look-and-feel and placed over it.
@@ -147,12 +316,69 @@ void QuelvoraPluginScannerContent::confirmClearAll()
 
                                             safeThis->scanner.knownPlugins.clear();
                                             safeThis->scanner.saveDatabase();
+                                            safeThis->refreshList();
                                             safeThis->repaint();
                                         }));
 }
 
+void QuelvoraPluginScannerContent::retrySelected()
+{
+    if (scanning)
+        return;
+
+    if (! showingBlacklist)
+    {
+        showingBlacklist = true;
+        refreshList();
+        setStatus (text ("plugin_scanner.select_then_retry", "Select one quarantined plug-in, then choose Retry Selected."),
+                   QuelvoraDesign::warning);
+        return;
+    }
+
+    const auto row = listBox.getSelectedRow();
+
+    if (! juce::isPositiveAndBelow (row, visibleBlacklist.size()))
+    {
+        setStatus (text ("plugin_scanner.select_to_retry", "Select a quarantined plug-in to retry."), QuelvoraDesign::warning);
+        return;
+    }
+
+    const auto path = visibleBlacklist[row];
+    scanner.takeOffBlacklist (path);
+    scanner.saveDatabase();
+    showingBlacklist = false;
+    refreshList();
+    setStatus (format ("plugin_scanner.retrying", "Retrying: {plugin}", "{plugin}", QuelvoraPluginScanner::fileNameWithoutExtension (path)),
+               QuelvoraDesign::accentPrimary);
+    startScan();
+}
+
+void QuelvoraPluginScannerContent::clearLog()
+{
+    const auto log = quelvora::scan::reportFile (scanner);
+
+    if (! log.exists())
+    {
+        setStatus (text ("plugin_scanner.log_absent", "There is no scan log to clear."), QuelvoraDesign::warning);
+        return;
+    }
+
+    if (log.deleteFile() && ! log.exists())
+    {
+        setStatus (text ("plugin_scanner.log_cleared", "Redacted scan log cleared."), QuelvoraDesign::success);
+        return;
+    }
+
+    juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not delete the scan log.");
+    setStatus (text ("plugin_scanner.log_clear_failed", "Could not clear the scan log."), QuelvoraDesign::error);
+}
+
+//==============================================================================
 void QuelvoraPluginScannerContent::timerCallback()
 {
+    if (currentLanguageGeneration() != languageGeneration)
+        applyLocalizedText();
+
     if (scanning)
     {
         progressValue = scanProgress.load();
@@ -164,6 +390,10 @@ void QuelvoraPluginScannerContent::timerCallback()
         }
 
         statusLabel.setText (status, juce::dontSendNotification);
+
+        if (scanner.knownPlugins.getNumTypes() + scanner.blacklistedFiles().size() != lastCatalogueCount)
+            refreshList();
+
         return;
     }
 
@@ -178,14 +408,14 @@ void QuelvoraPluginScannerContent::handleScanEnd()
 
     const auto cancelled = cancelPending.exchange (false);
     quelvora::scan::finishScan (scanner, rescanSnapshot, cancelled);
+    refreshList();
 
     const auto status = cancelled
-        ? quelvora::localization::text ("plugin_scanner.cancelled", "Scan cancelled safely. Verified results were preserved.")
-        : quelvora::localization::text ("plugin_scanner.complete", "Scan complete. Found {count} plugins.")
-              .replace ("{count}", juce::String (scanner.knownPlugins.getNumTypes()));
+        ? text ("plugin_scanner.cancelled", "Scan cancelled safely. Verified results were preserved.")
+        : format ("plugin_scanner.complete", "Scan complete. Found {count} plugins.", "{count}",
+                  juce::String (scanner.knownPlugins.getNumTypes()));
 
     setStatus (status, QuelvoraDesign::success);
-    juce::Logger::writeToLog ("[PLUGIN SCANNER] " + status);
 
     scanButton.setButtonText (scanButtonText());
     scanButton.setEnabled (true);
@@ -197,12 +427,25 @@ void QuelvoraPluginScannerContent::handleScanEnd()
 void QuelvoraPluginScannerContent::setScanControlsEnabled (bool shouldBeEnabled)
 {
     controlsEnabled = shouldBeEnabled;
-    clearAllButton.setEnabled (shouldBeEnabled);
-    rescanVerifiedToggle.setEnabled (shouldBeEnabled);
+
+    for (auto* control : std::initializer_list<juce::Component*> { &clearAllButton, &addFolderButton, &exportReportButton,
+                                                                   &clearLogButton, &rescanVerifiedToggle, &optionsButton,
+                                                                   &activeButton, &blacklistedButton })
+        control->setEnabled (shouldBeEnabled);
+
+    updateRetryButton();
 }
 
-void QuelvoraPluginScannerContent::setStatus (const juce::String& text, int colourRole)
+void QuelvoraPluginScannerContent::updateRetryButton()
+{
+    retryButton.setEnabled (controlsEnabled && showingBlacklist && listBox.getNumSelectedRows() > 0);
+}
+
+void QuelvoraPluginScannerContent::setStatus (const juce::String& statusLine, int colourRole)
 {
     statusLabel.setColour (juce::Label::textColourId, roleColour (colourRole));
-    statusLabel.setText (text, juce::dontSendNotification);
+    statusLabel.setText (statusLine, juce::dontSendNotification);
+
+    // Every action's outcome is logged as the scan's is, so that a run of the program can be followed.
+    juce::Logger::writeToLog ("[PLUGIN SCANNER] " + statusLine);
 }

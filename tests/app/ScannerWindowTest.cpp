@@ -1,6 +1,7 @@
 // The interactive role under Xvfb: the scanner window as a window manager sees it.
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScannerWindowGeometry.h"
+#include "tests/scanning/ScannerContentGeometry.h"
 #include "tests/support/X11Capture.h"
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
 #include "tests/dialogs/WindowTestSupport.h"
@@ -204,23 +205,6 @@ namespace
         return pixels;
     }
 
-    /** The program's other visible window (a message box), once it is there. */
-    std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            std::istringstream ids (x11::runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
-
-            for (std::string id; ids >> id;)
-                if (id != mainWindow)
-                    return id;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
-
-        return std::nullopt;
-    }
-
     bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds (5))
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -353,21 +337,17 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
     const auto main = x11::geometry (*window);
     ASSERT_EQ (main.x, 60);
 
-    // Clear All sits left of the Scan button and the Rescan Verified toggle in the status row, inside the
-    // content below the title bar.
+    // Clear All is the rightmost button of the footer dock.
     const auto clearAll = [&]
     {
-        constexpr float t = 1.25f;
-        const auto contentWidth = main.width - 2, contentHeight = main.height - 2 - sw::titleBarHeight;
-        const auto rowHeight = juce::roundToInt (26.0f * t);
-        const auto right = contentWidth - 12 - juce::roundToInt (120.0f * t) - 12 - juce::roundToInt (130.0f * t) - 12;
-        x11::clickAt (*window, 1 + right - juce::roundToInt (100.0f * t) / 2, 1 + sw::titleBarHeight + contentHeight - 12 - rowHeight / 2);
+        const auto at = quelvora::test::scannercontent::layoutIn (main.width, main.height).clearAll.getCentre();
+        x11::clickAt (*window, at.x, at.y);
     };
 
     for (const auto& [key, clears] : { std::pair { "Escape", false }, std::pair { "Return", true } })
     {
         clearAll();
-        const auto box = waitForSecondWindow (scanner.pid(), *window);
+        const auto box = x11::waitForSecondWindow (scanner.pid(), *window);
         ASSERT_TRUE (box.has_value()) << "no confirmation for " << key;
 
         const auto placed = x11::geometry (*box);

@@ -18,7 +18,14 @@ namespace
         throw std::runtime_error ("no such child");
     }
 
-    juce::TextButton& scanButton (juce::Component& content) { return childOf<juce::TextButton> (content); }
+    juce::TextButton& scanButton (juce::Component& content)
+    {
+        for (auto* child : content.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getTooltip() == "Scan for new plugins")
+                return *button;
+
+        throw std::runtime_error ("no scan button");
+    }
     juce::ToggleButton& rescanToggle (juce::Component& content) { return childOf<juce::ToggleButton> (content); }
     juce::Label& statusLabel (juce::Component& content) { return childOf<juce::Label> (content); }
 

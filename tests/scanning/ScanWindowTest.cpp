@@ -1,6 +1,7 @@
 // The real program under Xvfb: the user clicks "Scan Plug-ins" in the scanner window and the scan runs
 // to its end over the test plug-ins in the user's ~/.vst3 and ~/.lv2.
 #include "tests/scanning/ScanFixtures.h"
+#include "tests/scanning/ScannerContentGeometry.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScannerWindowGeometry.h"
 #include "tests/support/X11Window.h"
@@ -21,19 +22,18 @@ namespace fixtures = quelvora::test::fixtures;
 
 namespace
 {
-    // The window has a 1-pixel frame; the scan button is the rightmost control of the status row,
-    // 12 pixels in from the content's right and bottom edges, 150 by 33 pixels.
     void clickScanButton (const std::string& window)
     {
         const auto size = x11::geometry (window);
-        x11::clickAt (window, size.width - 1 - 12 - 75, size.height - 1 - 12 - 16);
+        const auto at = scannercontent::layoutIn (size.width, size.height).scan.getCentre();
+        x11::clickAt (window, at.x, at.y);
     }
 
-    // The "Rescan Verified" toggle sits left of the scan button, 12 pixels apart, 162 pixels wide.
     void clickRescanVerifiedToggle (const std::string& window)
     {
         const auto size = x11::geometry (window);
-        x11::clickAt (window, size.width - 1 - 12 - 150 - 12 - 81, size.height - 1 - 12 - 16);
+        const auto at = scannercontent::onRescanVerified (scannercontent::layoutIn (size.width, size.height));
+        x11::clickAt (window, at.x, at.y);
     }
 
     void clickCloseButton (const std::string& window)

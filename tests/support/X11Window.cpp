@@ -115,4 +115,20 @@ namespace quelvora::test::x11
         runCommand ("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string (x) + " "
                     + std::to_string (y) + " sleep 0.1 click 1");
     }
+
+    std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            std::istringstream ids (runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
+
+            for (std::string id; ids >> id;)
+                if (id != mainWindow)
+                    return id;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return std::nullopt;
+    }
 }

@@ -22,6 +22,10 @@ namespace quelvora::test::x11
     /** The visible top-level window of a process, waiting up to the timeout for it to appear. */
     std::optional<std::string> waitForWindowOf (pid_t pid, std::chrono::milliseconds timeout);
 
+    /** A visible window of the process other than the given one (a dialog or a pop-up menu), waiting
+        up to ten seconds for it. */
+    std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow);
+
     std::string windowName (const std::string& window);
     Geometry geometry (const std::string& window);
 

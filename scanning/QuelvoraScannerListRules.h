@@ -1,0 +1,90 @@
+/** The rules of the scanner window's list and actions, apart from any component: the one-line summary
+    of a plug-in, the favourite key, the filters, the search and the sort of both views, the favourites
+    and custom folders files, the export file name, the missing plug-ins, and the window's layout.
+
+    The scanner content applies them; the tests reach them without a window.
+*/
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quelvora::scannerlist
+{
+    //==============================================================================
+    /** The type filter's item ids. */
+    enum TypeFilter : int { allTypes = 1, instruments = 2, effects = 3, favourites = 4 };
+
+    /** The sort box's item ids. */
+    enum SortOrder : int { byName = 1, byManufacturer = 2, byCategory = 3, byFormat = 4 };
+
+    /** The parts of a summary are joined with two spaces, a middle dot and two spaces. */
+    inline const juce::String summarySeparator = juce::String ("  ") + juce::String::charToString ((juce::juce_wchar) 0x00b7) + "  ";
+
+    /** The one-line summary of a description: kind, category, format, version and channels, each only
+        when it says something. The kind words are given already localized. */
+    juce::String describe (const juce::PluginDescription& description,
+                           const juce::String& instrumentText, const juce::String& effectText);
+
+    /** The key a favourite is stored under: the trimmed file or identifier, else
+        manufacturer::name::format. */
+    juce::String favouriteKey (const juce::PluginDescription& description);
+
+    /** The active view: the descriptions that pass the type filter and the search (name, manufacturer,
+        format or category containing the trimmed search text, ignoring case), in a stable natural
+        order of the sort key and then the name, both ignoring case. */
+    juce::Array<juce::PluginDescription> visibleTypes (const juce::Array<juce::PluginDescription>& catalogue,
+                                                       int typeFilterId, int sortId, const juce::String& searchText,
+                                                       const juce::StringArray& favouriteKeys);
+
+    /** The blacklist view: the blacklisted paths whose file name (with extension) contains the trimmed
+        search text ignoring case, in the blacklist's order. */
+    juce::StringArray visibleBlacklist (const juce::StringArray& blacklist, const juce::String& searchText);
+
+    //==============================================================================
+    /** The lines of a list file (favourites or custom folders); empty lines are kept, as the custom
+        folders file wants, and none when the file does not exist. */
+    juce::StringArray readLines (const juce::File& file);
+
+    /** Replaces a list file with the lines joined by CR LF and no line end after the last, as UTF-8
+        without byte-order mark; its folder is created first. False when it could not be written. */
+    bool writeLines (const juce::File& file, const juce::StringArray& lines);
+
+    /** The favourites file's keys: its lines without the empty ones. */
+    juce::StringArray readFavourites (const juce::File& file);
+
+    /** Sorts the keys ignoring case and writes them; false when the file could not be written. */
+    bool writeFavourites (const juce::File& file, juce::StringArray& keys);
+
+    /** The file an export goes to: the chosen file with ".txt" in place of any other extension (a
+        ".TXT" in any letter case is kept), or appended when there is none. */
+    juce::File exportTarget (const juce::File& chosen);
+
+    /** Whether a description's file or identifier is an absolute path that no longer exists. LV2 and
+        other identifiers that are not absolute paths are never missing. */
+    bool isMissing (const juce::PluginDescription& description);
+
+    /** Removes every missing description from the list; returns how many went. */
+    int removeMissing (juce::KnownPluginList& list);
+
+    //==============================================================================
+    /** The sizes that the text-size factor fixes. */
+    struct Metrics
+    {
+        int control = 30, hero = 66, band = 88, footer = 44, status = 28;
+    };
+
+    Metrics metricsFor (float textSizeFactor);
+
+    /** Where every control of the window goes at a size. */
+    struct Layout
+    {
+        juce::Rectangle<int> hero, band, footer;
+        juce::Rectangle<int> active, blacklisted, search, typeFilter, sort, options, generatorSounds;
+        juce::Rectangle<int> scan, addFolder, retry, clearAll, clearLog, exportReport;
+        juce::Rectangle<int> status, rescanVerified, statusLabel, progress, list;
+    };
+
+    /** The layout of the content's bounds; toggleTextWidth is the width of the Rescan Verified text in
+        the bold UI font. No rectangle ever gets a negative size. */
+    Layout layoutFor (juce::Rectangle<int> bounds, float textSizeFactor, int toggleTextWidth);
+}

@@ -1,0 +1,287 @@
+// The scanner content's list and actions in-process, at a fixed size: empty states, the star zone, the
+// favourites and custom folders files as the user changes them, export naming, Clear Log, the missing
+// plug-ins, and every way off the blacklist.
+#include "scanning/QuelvoraPluginDirectoryScanner.h"
+#include "scanning/QuelvoraPluginScannerContent.h"
+#include "tests/scanning/WholeScanSupport.h"
+#include "theme/QuelvoraPluginUITheme.h"
+
+using namespace quelvora::test;
+
+namespace
+{
+    template <typename ComponentType>
+    ComponentType& child (juce::Component& parent, const std::function<bool (ComponentType&)>& matches = {})
+    {
+        for (auto* c : parent.getChildren())
+            if (auto* found = dynamic_cast<ComponentType*> (c); found != nullptr && (! matches || matches (*found)))
+                return *found;
+
+        throw std::runtime_error ("no such child");
+    }
+
+    juce::TextButton& buttonWithTip (juce::Component& content, const juce::String& tip)
+    {
+        return child<juce::TextButton> (content, [&] (auto& b) { return b.getTooltip() == tip; });
+    }
+
+    juce::ComboBox& typeFilter (juce::Component& content)
+    {
+        return child<juce::ComboBox> (content, [] (auto& b) { return b.getComponentID() == "plugin-scanner-type"; });
+    }
+
+    juce::Label& status (juce::Component& content) { return child<juce::Label> (content); }
+
+    juce::Colour statusColour (juce::Component& content) { return status (content).findColour (juce::Label::textColourId); }
+
+    juce::Colour role (QuelvoraDesign::ColourRole r) { return QuelvoraPluginUITheme::roleColour (r); }
+
+    juce::PluginDescription plugin (const juce::String& name, const juce::String& file)
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.manufacturerName = "Maker";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = file;
+        d.uniqueId = name.hashCode();
+        return d;
+    }
+
+    /** A left or right click at x in a row of the list. */
+    juce::MouseEvent clickAt (juce::Component& target, float x, bool right = false)
+    {
+        const auto mods = right ? juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys();
+        return { juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f }, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &target, &target, juce::Time::getCurrentTime(), { x, 10.0f }, juce::Time::getCurrentTime(), 1, false };
+    }
+
+    /** Types into the search field; the field tells its listeners asynchronously. */
+    void type (juce::TextEditor& search, const juce::String& text)
+    {
+        search.setText (text);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    /** Picks an item of a box; the box tells its listeners asynchronously. */
+    void pick (juce::ComboBox& box, int id)
+    {
+        box.setSelectedId (id);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    std::string bytesOf (const juce::File& file)
+    {
+        return file.loadFileAsString().toStdString();
+    }
+
+    class ScannerContentActions : public WholeScanTest
+    {
+    protected:
+        std::unique_ptr<QuelvoraPluginScannerContent> makeContent()
+        {
+            auto content = std::make_unique<QuelvoraPluginScannerContent> (*scanner);
+            content->setSize (920, 650);
+            return content;
+        }
+    };
+}
+
+TEST_F (ScannerContentActions, EmptyStatesFollowTheViewTheSearchAndTheFilter)
+{
+    auto content = makeContent();
+    auto& search = child<juce::TextEditor> (*content);
+
+    EXPECT_EQ (content->emptyStateMessage(), "No plug-ins yet. Choose Scan Plug-ins to find installed plug-ins.");
+
+    type (search, "nothing like it");
+    EXPECT_EQ (content->emptyStateMessage(), "No plug-ins match the current search or filter.");
+    type (search, "  ");
+    pick (typeFilter (*content), 4);
+    EXPECT_EQ (content->emptyStateMessage(), "No plug-ins match the current search or filter.") << "favourites, none chosen";
+
+    scanner->knownPlugins.addToBlacklist ("/opt/p/Crashy.vst3");
+    buttonWithTip (*content, "Show plugins that failed scanning").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    type (search, "nothing like it");
+    EXPECT_EQ (content->getNumRows(), 0);
+    EXPECT_EQ (content->emptyStateMessage(), "No blacklisted plug-ins.");
+    type (search, "crashy");
+    EXPECT_EQ (content->getNumRows(), 1);
+    EXPECT_EQ (content->emptyStateMessage(), "");
+}
+
+TEST_F (ScannerContentActions, TheStarZoneTogglesAFavouriteAndTheFileFollows)
+{
+    scanner->knownPlugins.addType (plugin ("Beta", "/opt/p/Beta.vst3"));
+    scanner->knownPlugins.addType (plugin ("Alpha", "/opt/p/Alpha.vst3"));
+    auto content = makeContent();
+    const auto favourites = folders->favorites.getChildFile ("plugin_favorites.txt");
+    auto& list = child<QuelvoraHoverListBox> (*content);
+    const auto rowWidth = (float) list.getVisibleRowWidth();
+
+    // Rows are sorted by name: Alpha, then Beta. A click left of the star zone only selects.
+    content->listBoxItemClicked (0, clickAt (list, rowWidth - 40.0f));
+    EXPECT_FALSE (favourites.exists());
+
+    content->listBoxItemClicked (1, clickAt (list, rowWidth - 30.0f));
+    content->listBoxItemClicked (0, clickAt (list, rowWidth - 2.0f));
+    EXPECT_EQ (bytesOf (favourites), "/opt/p/Alpha.vst3\r\n/opt/p/Beta.vst3");
+    EXPECT_EQ (status (*content).getText(), "Added to favourites: Alpha");
+    EXPECT_EQ (statusColour (*content), role (QuelvoraDesign::success));
+
+    // Another process edits the file; the next toggle starts from what it holds.
+    ASSERT_TRUE (favourites.replaceWithText ("/opt/p/Alpha.vst3\r\n\r\nzeta::other::LV2"));
+    content->listBoxItemClicked (0, clickAt (list, rowWidth - 2.0f));
+    EXPECT_EQ (bytesOf (favourites), "zeta::other::LV2");
+    EXPECT_EQ (status (*content).getText(), "Removed from favourites: Alpha");
+
+    // The Favourites filter shows only favourites.
+    pick (typeFilter (*content), 4);
+    EXPECT_EQ (content->getNumRows(), 0);
+
+    // In the blacklist view the same click does nothing but select.
+    scanner->knownPlugins.addToBlacklist ("/opt/p/Gone.vst3");
+    buttonWithTip (*content, "Show plugins that failed scanning").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (content->getNumRows(), 1);
+    content->listBoxItemClicked (0, clickAt (list, rowWidth - 2.0f));
+    EXPECT_EQ (bytesOf (favourites), "zeta::other::LV2");
+}
+
+TEST_F (ScannerContentActions, FilesThatCannotBeWrittenAreReportedAndTheChangeStaysInMemory)
+{
+    scanner->knownPlugins.addType (plugin ("Alpha", "/opt/p/Alpha.vst3"));
+    auto content = makeContent();
+    auto& list = child<QuelvoraHoverListBox> (*content);
+
+    // A folder where each file should be: neither can be replaced.
+    ASSERT_TRUE (folders->favorites.getChildFile ("plugin_favorites.txt").getChildFile ("x").createDirectory());
+    ASSERT_TRUE (folders->pluginDatabase.getChildFile ("custom_folders.txt").getChildFile ("x").createDirectory());
+
+    content->listBoxItemClicked (0, clickAt (list, (float) list.getVisibleRowWidth() - 2.0f));
+    EXPECT_TRUE (status (*content).getText().contains ("could not be saved")) << status (*content).getText();
+    EXPECT_EQ (statusColour (*content), role (QuelvoraDesign::error));
+    pick (typeFilter (*content), 4);
+    EXPECT_EQ (content->getNumRows(), 1) << "the favourite stays for this run";
+
+    content->addCustomFolder (juce::File (juce::String (user.root().string())));
+    EXPECT_TRUE (status (*content).getText().contains ("could not be saved")) << status (*content).getText();
+    EXPECT_EQ (statusColour (*content), role (QuelvoraDesign::error));
+}
+
+TEST_F (ScannerContentActions, CustomFoldersAreAddedAndRemovedInTheirFile)
+{
+    auto content = makeContent();
+    const auto file = folders->pluginDatabase.getChildFile ("custom_folders.txt");
+    const auto a = juce::File (juce::String ((user.root() / "a plugins").string()));
+    const auto b = juce::File (juce::String ((user.root() / "b").string()));
+    ASSERT_TRUE (a.createDirectory() && b.createDirectory());
+
+    content->addCustomFolder (b);
+    content->addCustomFolder (a);
+    content->addCustomFolder (b);
+    EXPECT_EQ (bytesOf (file), (b.getFullPathName() + "\r\n" + a.getFullPathName()).toStdString());
+    EXPECT_EQ (status (*content).getText(), "Added custom scan folder: b");
+
+    // Items count from 2000 over the menu's folder list; a default folder is not a custom one.
+    content->handleOptionsResult (2001, { "/x/default", b.getFullPathName() });
+    EXPECT_EQ (status (*content).getText(), "Removed scan folder: b");
+    content->handleOptionsResult (2000, { "/x/default", b.getFullPathName() });
+    EXPECT_EQ (bytesOf (file), a.getFullPathName().toStdString());
+}
+
+TEST_F (ScannerContentActions, ExportEndsInTxtWithLineFeeds)
+{
+    scanner->recordScanResult ("/opt/p/Alpha.vst3", QuelvoraPluginScanner::ScanStatus::valid, "fine", 3);
+    auto content = makeContent();
+    const auto folder = juce::File (juce::String (user.root().string()));
+
+    struct Case { const char* chosen; const char* written; };
+    for (const auto& c : { Case { "r.log", "r.txt" }, Case { "R.TXT", "R.TXT" }, Case { "plain", "plain.txt" } })
+    {
+        content->exportReportTo (folder.getChildFile (c.chosen));
+        const auto written = folder.getChildFile (c.written);
+        ASSERT_TRUE (written.existsAsFile()) << c.chosen;
+        EXPECT_FALSE (written.loadFileAsString().contains ("\r")) << c.chosen;
+        EXPECT_TRUE (written.loadFileAsString().contains ("Alpha")) << c.chosen;
+        EXPECT_EQ (status (*content).getText(), "Redacted scan report exported.");
+    }
+
+    EXPECT_FALSE (folder.getChildFile ("r.log").exists());
+
+    ASSERT_TRUE (folder.getChildFile ("blocker").replaceWithText ("a file, not a folder"));
+    content->exportReportTo (folder.getChildFile ("blocker").getChildFile ("r.txt"));
+    EXPECT_EQ (status (*content).getText(), "Could not export the scan report.");
+    EXPECT_EQ (statusColour (*content), role (QuelvoraDesign::error));
+}
+
+TEST_F (ScannerContentActions, ClearLogSaysWhatHappened)
+{
+    auto content = makeContent();
+    auto& clearLog = buttonWithTip (*content, "Clear the scan log");
+    const auto log = quelvora::scan::reportFile (*scanner);
+
+    ASSERT_TRUE (log.replaceWithText ("report"));
+    clearLog.onClick();
+    EXPECT_FALSE (log.exists());
+    EXPECT_EQ (status (*content).getText(), "Redacted scan log cleared.");
+    EXPECT_EQ (statusColour (*content), role (QuelvoraDesign::success));
+
+    clearLog.onClick();
+    EXPECT_EQ (statusColour (*content), role (QuelvoraDesign::warning)) << status (*content).getText();
+
+    // A folder with something in it where the log should be cannot be deleted.
+    ASSERT_TRUE (log.createDirectory() && log.getChildFile ("inside").replaceWithText ("x"));
+    clearLog.onClick();
+    EXPECT_EQ (status (*content).getText(), "Could not clear the scan log.");
+    EXPECT_EQ (statusColour (*content), role (QuelvoraDesign::error));
+}
+
+TEST_F (ScannerContentActions, MissingPluginsAreCountedAndRemoved)
+{
+    const auto present = juce::File (juce::String ((user.root() / "Here.vst3").string()));
+    ASSERT_TRUE (present.createDirectory());
+    scanner->knownPlugins.addType (plugin ("Here", present.getFullPathName()));
+    scanner->knownPlugins.addType (plugin ("Gone", "/nowhere/Gone.vst3"));
+    scanner->knownPlugins.addType (plugin ("Amp", "urn:example:amp"));
+    auto content = makeContent();
+
+    content->handleOptionsResult (4, {});
+    EXPECT_EQ (status (*content).getText(), "Removed 1 missing plug-ins.");
+    EXPECT_EQ (content->getNumRows(), 2);
+    EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 2);
+
+    content->handleOptionsResult (4, {});
+    EXPECT_EQ (status (*content).getText(), "Removed 0 missing plug-ins.");
+}
+
+TEST_F (ScannerContentActions, EveryWayOffTheBlacklistAlsoLeavesThePedal)
+{
+    const auto pedal = quelvora::scan::pedalFile (*scanner);
+    const juce::StringArray paths { "/opt/p/One.vst3", "/opt/p/Two.vst3", "/opt/p/Three.vst3", "/opt/p/Four.vst3" };
+
+    auto content = makeContent();
+
+    // Row menu "Remove from Blacklist / Enable", and the Options menu's "Clear blacklist".
+    for (const auto& [how, off] : { std::pair { "row menu", juce::StringArray { paths[0] } },
+                                    std::pair { "clear blacklist", paths } })
+    {
+        for (const auto& p : paths)
+            scanner->knownPlugins.addToBlacklist (p);
+
+        ASSERT_TRUE (pedal.replaceWithText (paths.joinIntoString ("\n") + "\n"));
+
+        if (off.size() == 1)
+            content->handleRowResult (1, off[0], {});
+        else
+            content->handleOptionsResult (5, {});
+
+        for (const auto& p : off)
+        {
+            EXPECT_FALSE (scanner->blacklistedFiles().contains (p)) << how;
+            EXPECT_FALSE (QuelvoraPluginDirectoryScanner::readPedal (pedal).contains (p)) << how;
+        }
+    }
+
+    EXPECT_EQ (status (*content).getText(), "Blacklist cleared. Scan again to retry those plug-ins.");
+}

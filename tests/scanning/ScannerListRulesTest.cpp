@@ -1,0 +1,253 @@
+// The scanner window's list rules without a window: summaries, keys, filters, search, sort, the two
+// list files, the export name, missing plug-ins and the layout.
+#include "scanning/QuelvoraScannerListRules.h"
+
+#include <gtest/gtest.h>
+
+namespace list = quelvora::scannerlist;
+
+namespace
+{
+    juce::PluginDescription plugin (juce::String name, juce::String manufacturer, juce::String file,
+                                    bool instrument = false, juce::String format = "VST3", juce::String category = {})
+    {
+        juce::PluginDescription d;
+        d.name = std::move (name);
+        d.manufacturerName = std::move (manufacturer);
+        d.fileOrIdentifier = std::move (file);
+        d.isInstrument = instrument;
+        d.pluginFormatName = std::move (format);
+        d.category = std::move (category);
+        return d;
+    }
+
+    juce::StringArray namesOf (const juce::Array<juce::PluginDescription>& rows)
+    {
+        juce::StringArray names;
+        for (const auto& d : rows)
+            names.add (d.name + "@" + d.fileOrIdentifier);
+        return names;
+    }
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    juce::MemoryBlock bytes (const char* text)
+    {
+        return { text, std::strlen (text) };
+    }
+}
+
+TEST (ScannerListRules, DescribeJoinsOnlyThePartsThatSaySomething)
+{
+    const auto dot = list::summarySeparator;
+
+    struct Case { bool instrument; const char* category; const char* format; const char* version; int ins, outs; juce::String expected; };
+    const Case cases[] = {
+        { true,  "Synth|Pad", "VST3", "1.2", 0, 2, "Instrument" + dot + "Synth/Pad" + dot + "VST3" + dot + "v1.2" + dot + "0 in / 2 out" },
+        { false, "fX",        "CLAP", "",    0, 0, "Effect" + dot + "CLAP" },
+        { true,  "INSTRUMENT", "",    "",    0, 0, "Instrument" },
+        { false, "  |  ",     "LV2",  "3",   2, 0, "Effect" + dot + "/" + dot + "LV2" + dot + "v3" + dot + "2 in / 0 out" },
+        { false, "   ",       "",     "",    0, 0, "Effect" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto d = plugin ("P", "M", "/p", c.instrument, c.format, c.category);
+        d.version = c.version;
+        d.numInputChannels = c.ins;
+        d.numOutputChannels = c.outs;
+        EXPECT_EQ (list::describe (d, "Instrument", "Effect"), c.expected) << c.category;
+    }
+}
+
+TEST (ScannerListRules, FavouriteKeyIsTheTrimmedFileElseManufacturerNameAndFormat)
+{
+    EXPECT_EQ (list::favouriteKey (plugin ("Name", "Maker", "  /x/a.vst3 ")), "/x/a.vst3");
+    EXPECT_EQ (list::favouriteKey (plugin (" Name", "Maker ", "   ", false, "LV2")), "Maker :: Name::LV2");
+}
+
+TEST (ScannerListRules, SortByManufacturerIsNaturalIgnoresCaseAndKeepsCatalogueOrder)
+{
+    const juce::Array<juce::PluginDescription> catalogue {
+        plugin ("Beta",  "Maker10", "/1"),
+        plugin ("Alpha", "maker2",  "/2"),
+        plugin ("Beta",  "MAKER2",  "/3"),
+        plugin ("alpha", "Maker2",  "/4"),
+        plugin ("Gamma", "Maker10", "/5"),
+    };
+
+    EXPECT_EQ (namesOf (list::visibleTypes (catalogue, list::allTypes, list::byManufacturer, {}, {})),
+               juce::StringArray ({ "Alpha@/2", "alpha@/4", "Beta@/3", "Beta@/1", "Gamma@/5" }));
+
+    // By name alone, and an id out of range or below 1 sorts by name as well.
+    for (const int sortId : { (int) list::byName, 0, -3, 9 })
+        EXPECT_EQ (namesOf (list::visibleTypes (catalogue, list::allTypes, sortId, {}, {})),
+                   juce::StringArray ({ "Alpha@/2", "alpha@/4", "Beta@/1", "Beta@/3", "Gamma@/5" })) << sortId;
+}
+
+TEST (ScannerListRules, TypeFilterAndSearchOfTheActiveView)
+{
+    const juce::Array<juce::PluginDescription> catalogue {
+        plugin ("Piano", "Keys Inc", "/p.vst3", true, "VST3", "Instrument"),
+        plugin ("Delay", "Echo Co",  "/d.clap", false, "CLAP", "Fx|Delay"),
+        plugin ("Amp",   "Tubes",    "urn:amp", false, "LV2", "Distortion"),
+    };
+
+    struct Case { int type; const char* search; juce::StringArray favourites; juce::StringArray expected; };
+    const Case cases[] = {
+        { list::instruments, "",         {},            { "Piano@/p.vst3" } },
+        { list::effects,     "",         {},            { "Amp@urn:amp", "Delay@/d.clap" } },
+        { list::favourites,  "",         {},            {} },
+        { list::favourites,  "",         { "urn:amp" }, { "Amp@urn:amp" } },
+        { 7,                 "  cla ",   {},            { "Delay@/d.clap" } },       // format name, any case
+        { list::allTypes,    "ECHO",     {},            { "Delay@/d.clap" } },       // manufacturer
+        { list::allTypes,    "distort",  {},            { "Amp@urn:amp" } },         // category
+        { list::allTypes,    "p.vst3",   {},            {} },                        // not the file
+        { list::effects,     "piano",    {},            {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (namesOf (list::visibleTypes (catalogue, c.type, list::byName, c.search, c.favourites)), c.expected)
+            << c.type << " '" << c.search << "'";
+}
+
+TEST (ScannerListRules, BlacklistSearchLooksAtFileNamesOnly)
+{
+    const juce::StringArray blacklist { "/plugins/Crashy.vst3", "/home/reverb/Other.clap", "urn:lv2:reverb" };
+
+    EXPECT_EQ (list::visibleBlacklist (blacklist, " "), blacklist);
+    EXPECT_EQ (list::visibleBlacklist (blacklist, "REVERB"), juce::StringArray ({ "urn:lv2:reverb" }));
+    EXPECT_EQ (list::visibleBlacklist (blacklist, ".vst3"), juce::StringArray ({ "/plugins/Crashy.vst3" }));
+    EXPECT_EQ (list::visibleBlacklist (blacklist, "plugins"), juce::StringArray());
+}
+
+TEST (ScannerListRules, FavouritesFileIsSortedCrlfWithoutFinalLineEnd)
+{
+    juce::TemporaryFile temp;
+    const auto file = temp.getFile().getChildFile ("Favorites").getChildFile ("plugin_favorites.txt");
+
+    juce::StringArray keys { "b", "/z/Zed.vst3", "A::x::VST3", "/a/alpha.clap" };
+    ASSERT_TRUE (list::writeFavourites (file, keys));
+    EXPECT_EQ (bytesOf (file), bytes ("/a/alpha.clap\r\n/z/Zed.vst3\r\nA::x::VST3\r\nb"));
+
+    // Empty lines written by someone else are dropped on reading.
+    ASSERT_TRUE (file.replaceWithText ("one\r\n\r\ntwo\n\n"));
+    EXPECT_EQ (list::readFavourites (file), juce::StringArray ({ "one", "two" }));
+    EXPECT_TRUE (list::readFavourites (file.getSiblingFile ("absent.txt")).isEmpty());
+}
+
+TEST (ScannerListRules, CustomFoldersFileKeepsOrderAndSaysWhenItCannotBeWritten)
+{
+    juce::TemporaryFile temp;
+    const auto file = temp.getFile().getChildFile ("PluginDatabase").getChildFile ("custom_folders.txt");
+
+    ASSERT_TRUE (list::writeLines (file, { "/z/plugins", "/a/more plugins" }));
+    EXPECT_EQ (bytesOf (file), bytes ("/z/plugins\r\n/a/more plugins"));
+    EXPECT_EQ (list::readLines (file), juce::StringArray ({ "/z/plugins", "/a/more plugins" }));
+
+    // A folder in the way of the file's folder: nothing can be written, and the caller hears so.
+    ASSERT_TRUE (temp.getFile().getChildFile ("blocked").replaceWithText ("x"));
+    EXPECT_FALSE (list::writeLines (temp.getFile().getChildFile ("blocked").getChildFile ("custom_folders.txt"), { "/a" }));
+    temp.getFile().deleteRecursively();
+}
+
+TEST (ScannerListRules, ExportTargetEndsInTxt)
+{
+    struct Case { const char* chosen; const char* expected; };
+    const Case cases[] = {
+        { "/d/r.log", "/d/r.txt" },
+        { "/d/R.TXT", "/d/R.TXT" },
+        { "/d/r",     "/d/r.txt" },
+        { "/d/r.txt", "/d/r.txt" },
+        { "/d/a.b.csv", "/d/a.b.txt" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (list::exportTarget (juce::File (c.chosen)).getFullPathName(), juce::String (c.expected));
+}
+
+TEST (ScannerListRules, MissingPluginsAreAbsolutePathsThatAreGone)
+{
+    juce::TemporaryFile present (".vst3");
+    ASSERT_TRUE (present.getFile().replaceWithText ("x"));
+
+    juce::KnownPluginList known;
+    known.addType (plugin ("Here", "M", present.getFile().getFullPathName()));
+    known.addType (plugin ("Gone", "M", "/nowhere/at/all/Gone.vst3"));
+    known.addType (plugin ("Amp", "M", "http://example.org/amp", false, "LV2"));
+    known.addType (plugin ("Gone2", "M", "/nowhere/at/all/Gone2.clap", false, "CLAP"));
+
+    EXPECT_EQ (list::removeMissing (known), 2);
+
+    juce::StringArray left;
+    for (const auto& d : known.getTypes())
+        left.add (d.name);
+    left.sort (true);
+    EXPECT_EQ (left, juce::StringArray ({ "Amp", "Here" }));
+    EXPECT_EQ (list::removeMissing (known), 0);
+    present.getFile().deleteFile();
+}
+
+TEST (ScannerListRules, LayoutAtTheInitialWindowSize)
+{
+    const auto m = list::metricsFor (1.25f);
+    EXPECT_EQ (m.control, 30);
+    EXPECT_EQ (m.hero, 69);
+    EXPECT_EQ (m.band, 88);
+    EXPECT_EQ (m.footer, 44);
+    EXPECT_EQ (m.status, 28);
+
+    const auto l = list::layoutFor ({ 0, 0, 920, 650 }, 1.25f, 100);
+    using R = juce::Rectangle<int>;
+
+    EXPECT_EQ (l.hero, R (20, 14, 880, 69));
+    EXPECT_EQ (l.band, R (20, 93, 880, 88));
+    EXPECT_EQ (l.active, R (30, 103, 110, 30));
+    EXPECT_EQ (l.blacklisted, R (140, 103, 110, 30));
+    EXPECT_EQ (l.search, R (266, 103, 624, 30));
+    EXPECT_EQ (l.typeFilter, R (30, 141, 170, 30));
+    EXPECT_EQ (l.sort, R (206, 141, 190, 30));
+    EXPECT_EQ (l.options, R (770, 141, 120, 30));
+    EXPECT_EQ (l.generatorSounds, R (604, 141, 160, 30));
+
+    EXPECT_EQ (l.footer, R (20, 592, 880, 44));
+    EXPECT_EQ (l.scan, R (28, 599, 137, 30));
+    EXPECT_EQ (l.addFolder, R (171, 599, 137, 30));
+    EXPECT_EQ (l.retry, R (314, 599, 137, 30));
+    EXPECT_EQ (l.clearAll, R (755, 599, 137, 30));
+    EXPECT_EQ (l.clearLog, R (612, 599, 137, 30));
+    EXPECT_EQ (l.exportReport, R (469, 599, 137, 30));
+    EXPECT_EQ (l.exportReport.getX() - l.retry.getRight(), 18);  // 16 and the remainder 824 % 6
+
+    EXPECT_EQ (l.status, R (20, 554, 880, 28));
+    EXPECT_EQ (l.rescanVerified, R (756, 554, 144, 28));
+    EXPECT_EQ (l.statusLabel, R (20, 554, 724, 28));
+    EXPECT_EQ (l.progress, R (20, 580, 724, 4));
+    EXPECT_EQ (l.list, R (24, 197, 872, 343));
+}
+
+TEST (ScannerListRules, NarrowWindowsShrinkEveryStripToNothingNegative)
+{
+    for (const int width : { 200, 40, 0 })
+    {
+        const auto l = list::layoutFor ({ 0, 0, width, 120 }, 1.25f, 400);
+
+        for (const auto& r : { l.hero, l.band, l.footer, l.active, l.blacklisted, l.search, l.typeFilter, l.sort,
+                               l.options, l.generatorSounds, l.scan, l.addFolder, l.retry, l.clearAll, l.clearLog,
+                               l.exportReport, l.status, l.rescanVerified, l.statusLabel, l.progress, l.list })
+        {
+            EXPECT_GE (r.getWidth(), 0) << width;
+            EXPECT_GE (r.getHeight(), 0) << width;
+        }
+
+        EXPECT_EQ (l.search.getWidth(), 0) << width;
+    }
+
+    // The toggle never takes more than half the width inside the margins.
+    EXPECT_EQ (list::layoutFor ({ 0, 0, 300, 650 }, 1.25f, 400).rescanVerified.getWidth(), 130);
+}

@@ -1,0 +1,138 @@
+// The real program under Xvfb, used with the mouse and the keyboard: a scan of the test plug-ins, a
+// screenshot of the window showing them, the search field, a row menu and the Options menu, each read
+// back from the files and the log they change.
+#include "tests/scanning/ScanFixtures.h"
+#include "tests/scanning/ScannerContentGeometry.h"
+#include "tests/support/ScannerProcess.h"
+#include "tests/support/X11Capture.h"
+#include "tests/support/X11Window.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quelvora::test;
+namespace fixtures = quelvora::test::fixtures;
+
+namespace
+{
+    std::string logOf (const IsolatedUser& user)
+    {
+        return readFile (user.quelvoraData() / "Logs" / "log.txt");
+    }
+
+    bool waitForLog (const IsolatedUser& user, const std::string& line, int timeoutMs = 30000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50)
+        {
+            if (logOf (user).find (line) != std::string::npos)
+                return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        return false;
+    }
+
+    void click (const std::string& window, juce::Point<int> at, int button = 1)
+    {
+        x11::runCommand ("xdotool mousemove --window " + window + " " + std::to_string (at.x) + " " + std::to_string (at.y)
+                         + " sleep 0.1 click " + std::to_string (button));
+    }
+
+    /** The height of a pop-up menu item at the program's text size; the first item starts at the top. */
+    constexpr int menuItemHeight = 22;
+
+    /** Writes what the window shows to a PNG file. */
+    bool writeScreenshot (const std::string& window, const juce::File& file)
+    {
+        const auto picture = x11::capture (window);
+
+        if (picture.width <= 0 || picture.height <= 0)
+            return false;
+
+        juce::Image image (juce::Image::RGB, picture.width, picture.height, false);
+
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | picture.at (x, y))));
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+TEST (ScannerWindowUse, AScanListedSearchedAndChangedThroughTheMenus)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    IsolatedUser user;
+    fixtures::copyVst3Bundle ("QuelvoraTestInstrument", user.home() / ".vst3");
+    fixtures::copyVst3Bundle ("QuelvoraTestEffect", user.home() / ".vst3");
+    fixtures::installExampleAmp (user.home());
+
+    // One quarantined file from an earlier run, for the Options menu to clear.
+    const auto database = user.quelvoraData() / "PluginDatabase" / "plugin_database.xml";
+    {
+        juce::KnownPluginList list;
+        list.addToBlacklist ("/opt/earlier/Crashy.vst3");
+        std::filesystem::create_directories (database.parent_path());
+        ASSERT_TRUE (list.createXml()->writeTo (juce::File (juce::String (database.string()))));
+    }
+
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+    ASSERT_TRUE (window.has_value()) << scanner.standardError();
+
+    const auto size = x11::geometry (*window);
+    const auto layout = scannercontent::layoutIn (size.width, size.height);
+
+    click (*window, layout.scan.getCentre());
+    ASSERT_TRUE (waitForLog (user, "[PLUGIN SCANNER] Scan complete.")) << logOf (user);
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+
+    // The screenshot of the window over the scanned test plug-ins.
+    const juce::File screenshot (QUELVORA_SCREENSHOT_FILE);
+    EXPECT_TRUE (writeScreenshot (*window, screenshot)) << screenshot.getFullPathName();
+
+    // Typing into the search field narrows the list to the effect; its row menu's first item makes it a
+    // favourite.
+    click (*window, layout.search.getCentre());
+    x11::runCommand ("xdotool sleep 0.2 type --delay 60 'TestEffect'");
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    click (*window, { layout.list.getX() + 120, layout.list.getY() + 19 }, 3);
+    const auto rowMenu = x11::waitForSecondWindow (scanner.pid(), *window);
+    ASSERT_TRUE (rowMenu.has_value()) << "no row menu";
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    click (*rowMenu, { menuItemHeight * 3, menuItemHeight / 2 + 1 });
+
+    ASSERT_TRUE (waitForLog (user, "[PLUGIN SCANNER] Added to favourites:", 10000)) << logOf (user);
+    const auto favourites = readFile (user.quelvoraData() / "Favorites" / "plugin_favorites.txt");
+    EXPECT_NE (favourites.find ("QuelvoraTestEffect.vst3"), std::string::npos) << favourites;
+    EXPECT_EQ (favourites.find ("QuelvoraTestInstrument"), std::string::npos) << favourites;
+
+    // The Options menu, from its bottom: "Show plug-in database folder", then "Clear blacklist (1)".
+    click (*window, layout.options.getCentre());
+    const auto optionsMenu = x11::waitForSecondWindow (scanner.pid(), *window);
+    ASSERT_TRUE (optionsMenu.has_value()) << "no Options menu";
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    const auto menuHeight = x11::geometry (*optionsMenu).height;
+    click (*optionsMenu, { menuItemHeight * 3, menuHeight - menuItemHeight - menuItemHeight / 2 - 2 });
+    ASSERT_TRUE (waitForLog (user, "[PLUGIN SCANNER] Blacklist cleared.", 10000)) << logOf (user);
+
+    juce::KnownPluginList saved;
+    const auto xml = juce::parseXML (juce::File (juce::String (database.string())));
+    ASSERT_NE (xml, nullptr);
+    saved.recreateFromXml (*xml);
+    EXPECT_TRUE (saved.getBlacklistedFiles().isEmpty());
+    EXPECT_GE (saved.getNumTypes(), 3);
+
+    const auto centre = scannerwindow::buttonCentre (size.width, scannerwindow::closeButton);
+    x11::clickAt (*window, centre.x, centre.y);
+    EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+}

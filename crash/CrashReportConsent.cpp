@@ -7,6 +7,7 @@
 #include "crash/CrashReviewAppearance.h"
 #include "crash/CrashStoreLock.h"
 #include "crash/QuelvoraCrashReports.h"
+#include "dialogs/DialogWindowSetup.h"
 #include "app/QuelvoraUserDataPaths.h"
 #include "dialogs/ChromePrimitives.h"
 #include "dialogs/DialogKit.h"
@@ -21,7 +22,7 @@ namespace quelvora
     namespace
     {
         constexpr const char* reviewOption = "--quelvora-crash-review";
-        constexpr int titleBarHeight = 38;
+        constexpr int reviewTitleBarHeight = 38;
         constexpr int maxWhenCharacters = 200;
         constexpr int maxDescriptionCharacters = 1000;
         constexpr int margin = 24;
@@ -104,26 +105,6 @@ namespace quelvora
                                        { "when_exporting", "While exporting" },
                                        { "when_editing", "While editing" },
                                        { "when_closing", "While closing QuelVORA" } };
-
-        /** The window chrome of the review window: a resizable window with a 38-pixel themed title bar of
-            its own around the content, limited to the display that holds it. */
-        void prepareDialogWindow (juce::DialogWindow& window, juce::Component* content)
-        {
-            window.setUsingNativeTitleBar (false);
-            window.setTitleBarHeight (titleBarHeight);
-            window.setResizable (true, false);
-            window.setContentOwned (content, true);
-
-            auto area = juce::Rectangle<int> (0, 0, 1920, 1080);
-
-            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds()))
-                area = display->userArea;
-
-            const auto maxWidth = juce::jmax (360, area.getWidth() - 96);
-            const auto maxHeight = juce::jmax (260, area.getHeight() - 112);
-            window.setResizeLimits (320, 220, maxWidth, maxHeight);
-            window.setSize (juce::jmin (window.getWidth(), maxWidth), juce::jmin (window.getHeight(), maxHeight));
-        }
 
         /** Held by the review process for its whole life, so that a second one shows nothing. */
         std::unique_ptr<CrashStoreLock>& reviewLock()
@@ -508,7 +489,10 @@ namespace quelvora
         loadCrashReviewAppearance();
 
         auto* window = new CrashReportConsent();
-        prepareDialogWindow (*window, new CrashConsentContent (payload));
+        // The title bar's height first, so the window is sized around the content with its own title bar.
+        window->setTitleBarHeight (reviewTitleBarHeight);
+        window->setContentOwned (new CrashConsentContent (payload), true);
+        configureDialogWindow (*window, true, reviewTitleBarHeight);
         window->centreWithSize (window->getWidth(), window->getHeight());
         window->setVisible (true);
         window->toFront (true);

@@ -103,7 +103,7 @@ TEST_F (ReviewWindow, SendWritesTheApprovalAndAnUploadProcessSendsIt)
     // The same content laid out here tells where its controls are in the window.
     quelvora::CrashConsentContent layout (CrashReports::makePayload (record), false);
     layout.setSize (quelvora::CrashConsentContent::initialWidth, quelvora::CrashConsentContent::initialHeight);
-    ASSERT_EQ (x11::geometry (*window).height - x11::geometry (*window).width, 800 + 38 - 820) << "the window opens at its content's size";
+    ASSERT_EQ (x11::geometry (*window).height - x11::geometry (*window).width, 800 + 38 - 820) << "the window opens at its content's size: " << x11::geometry (*window).width << " x " << x11::geometry (*window).height;
 
     click (*window, layout.sendButton.getBounds().getCentre());
     EXPECT_TRUE (review.isRunning()) << "Send does nothing without a when text";

@@ -101,8 +101,8 @@ namespace quelvora::test::x11
         const auto start = geometry (window);
         const auto midX = (start.x + fromX + toScreenX) / 2, midY = (start.y + fromY + toScreenY) / 2;
 
-        runCommand ("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string (fromX) + " "
-                    + std::to_string (fromY) + " mousedown 1 sleep 0.2 mousemove " + std::to_string (midX) + " " + std::to_string (midY)
+        runCommand ("xdotool mousemove --window " + window + " " + std::to_string (fromX) + " " + std::to_string (fromY)
+                    + " mousedown 1 sleep 0.2 mousemove " + std::to_string (midX) + " " + std::to_string (midY)
                     + " sleep 0.2 mousemove " + std::to_string (toScreenX) + " " + std::to_string (toScreenY)
                     + " sleep 0.3 mouseup 1");
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
@@ -110,10 +110,8 @@ namespace quelvora::test::x11
 
     void clickAt (const std::string& window, int x, int y)
     {
-        // Raised first: the display is shared with other test programs' windows, and a window mapped later
-        // would otherwise take a click meant for this one.
-        runCommand ("xdotool windowraise " + window + " mousemove --window " + window + " " + std::to_string (x) + " "
-                    + std::to_string (y) + " sleep 0.1 click 1");
+        runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y)
+                    + " sleep 0.1 click 1");
     }
 
     std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)

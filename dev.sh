@@ -91,7 +91,10 @@ if [ "$mode" = run ]; then
     exec ./build/quelvora-plugin-scanner
 fi
 
-# Window tests need a display of their own; Xvfb gives every test run one. Tests labelled "manual" take
-# minutes and are run by hand: ctest --test-dir build -L manual.
+# Window tests need a display of their own; Xvfb gives every test run one. They drive the pointer and
+# the keyboard focus of that one display, so they run one at a time, after the others, on a machine no
+# longer busy with the parallel tests. Tests labelled "manual" take minutes and are run by hand:
+# ctest --test-dir build -L manual.
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
-    ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600 -LE manual
+    sh -c "ctest --test-dir build --output-on-failure --parallel $jobs --timeout 600 -LE 'manual|window' &&
+           ctest --test-dir build --output-on-failure --timeout 600 -L window -LE manual"

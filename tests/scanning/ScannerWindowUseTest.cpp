@@ -46,6 +46,37 @@ namespace
     /** The height of a pop-up menu item at the program's text size; the first item starts at the top. */
     constexpr int menuItemHeight = 22;
 
+    /** Opens a pop-up menu with a click, then clicks one of its items (placed by the menu's height), and
+        waits for the log line the item's action writes. A menu is a window of its own that the pointer
+        must cross before a release counts, so a click that the menu took for something else is given
+        up with Escape and the menu opened again, at most three times. */
+    template <typename OpenMenu, typename ItemPoint>
+    bool chooseFromMenu (const IsolatedUser& user, pid_t pid, const std::string& window, OpenMenu&& open,
+                         ItemPoint&& itemPoint, const std::string& logLine)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            open();
+            const auto menu = x11::waitForSecondWindow (pid, window);
+
+            if (! menu.has_value())
+                continue;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (400));
+            const auto at = itemPoint (x11::geometry (*menu).height);
+            x11::runCommand ("xdotool mousemove --window " + *menu + " " + std::to_string (at.x) + " " + std::to_string (at.y)
+                             + " sleep 0.2 mousemove_relative 1 0 sleep 0.2 click 1");
+
+            if (waitForLog (user, logLine, 3000))
+                return true;
+
+            x11::runCommand ("xdotool key Escape");
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        }
+
+        return false;
+    }
+
     /** Writes what the window shows to a PNG file. */
     bool writeScreenshot (const std::string& window, const juce::File& file)
     {
@@ -89,10 +120,15 @@ TEST (ScannerWindowUse, AScanListedSearchedAndChangedThroughTheMenus)
     const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
     ASSERT_TRUE (window.has_value()) << scanner.standardError();
 
+    // A window that has only just been mapped may still be placed and laid out; input waits for that.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
     const auto size = x11::geometry (*window);
     const auto layout = scannercontent::layoutIn (size.width, size.height);
 
-    click (*window, layout.scan.getCentre());
+    // The first press on a window that has only just appeared may come before it takes input.
+    for (int attempt = 0; attempt < 3 && ! waitForLog (user, "[PLUGIN SCANNER] Starting scan...", attempt == 0 ? 0 : 3000); ++attempt)
+        click (*window, layout.scan.getCentre());
+
     ASSERT_TRUE (waitForLog (user, "[PLUGIN SCANNER] Scan complete.")) << logOf (user);
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
 
@@ -105,25 +141,18 @@ TEST (ScannerWindowUse, AScanListedSearchedAndChangedThroughTheMenus)
     click (*window, layout.search.getCentre());
     x11::runCommand ("xdotool sleep 0.2 type --delay 60 'TestEffect'");
     std::this_thread::sleep_for (std::chrono::milliseconds (400));
-    click (*window, { layout.list.getX() + 120, layout.list.getY() + 19 }, 3);
-    const auto rowMenu = x11::waitForSecondWindow (scanner.pid(), *window);
-    ASSERT_TRUE (rowMenu.has_value()) << "no row menu";
-    std::this_thread::sleep_for (std::chrono::milliseconds (400));
-    click (*rowMenu, { menuItemHeight * 3, menuItemHeight / 2 + 1 });
-
-    ASSERT_TRUE (waitForLog (user, "[PLUGIN SCANNER] Added to favourites:", 10000)) << logOf (user);
+    ASSERT_TRUE (chooseFromMenu (user, scanner.pid(), *window,
+                                 [&] { click (*window, { layout.list.getX() + 120, layout.list.getY() + 19 }, 3); },
+                                 [] (int) { return juce::Point<int> (menuItemHeight * 3, menuItemHeight / 2 + 1); },
+                                 "[PLUGIN SCANNER] Added to favourites:")) << logOf (user);
     const auto favourites = readFile (user.quelvoraData() / "Favorites" / "plugin_favorites.txt");
     EXPECT_NE (favourites.find ("QuelvoraTestEffect.vst3"), std::string::npos) << favourites;
     EXPECT_EQ (favourites.find ("QuelvoraTestInstrument"), std::string::npos) << favourites;
 
     // The Options menu, from its bottom: "Show plug-in database folder", then "Clear blacklist (1)".
-    click (*window, layout.options.getCentre());
-    const auto optionsMenu = x11::waitForSecondWindow (scanner.pid(), *window);
-    ASSERT_TRUE (optionsMenu.has_value()) << "no Options menu";
-    std::this_thread::sleep_for (std::chrono::milliseconds (400));
-    const auto menuHeight = x11::geometry (*optionsMenu).height;
-    click (*optionsMenu, { menuItemHeight * 3, menuHeight - menuItemHeight - menuItemHeight / 2 - 2 });
-    ASSERT_TRUE (waitForLog (user, "[PLUGIN SCANNER] Blacklist cleared.", 10000)) << logOf (user);
+    ASSERT_TRUE (chooseFromMenu (user, scanner.pid(), *window, [&] { click (*window, layout.options.getCentre()); },
+                                 [] (int menuHeight) { return juce::Point<int> (menuItemHeight * 3, menuHeight - menuItemHeight - menuItemHeight / 2 - 2); },
+                                 "[PLUGIN SCANNER] Blacklist cleared.")) << logOf (user);
 
     juce::KnownPluginList saved;
     const auto xml = juce::parseXML (juce::File (juce::String (database.string())));
@@ -132,7 +161,17 @@ TEST (ScannerWindowUse, AScanListedSearchedAndChangedThroughTheMenus)
     EXPECT_TRUE (saved.getBlacklistedFiles().isEmpty());
     EXPECT_GE (saved.getNumTypes(), 3);
 
+    // A press that comes while the window still takes the end of the menu's modal state is lost; the
+    // close button is pressed once more if the first press did not end the program.
     const auto centre = scannerwindow::buttonCentre (size.width, scannerwindow::closeButton);
     x11::clickAt (*window, centre.x, centre.y);
-    EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    auto exitCode = scanner.waitForExit (std::chrono::seconds (5));
+
+    if (! exitCode.has_value())
+    {
+        x11::clickAt (*window, centre.x, centre.y);
+        exitCode = scanner.waitForExit (std::chrono::seconds (15));
+    }
+
+    EXPECT_EQ (exitCode.value_or (-1), 0);
 }

@@ -22,12 +22,6 @@ namespace
 {
     constexpr auto windowTimeout = std::chrono::seconds (20);
 
-    void clickCloseButton (const std::string& window)
-    {
-        const auto centre = scannerwindow::buttonCentre (x11::geometry (window).width, scannerwindow::closeButton);
-        x11::clickAt (window, centre.x, centre.y);
-    }
-
     /** The fixture catalogue of a language, from the source tree. */
     std::filesystem::path fixtureCatalogue (const std::string& code)
     {
@@ -74,7 +68,7 @@ TEST_F (ScannerWindow, OpensTitledCentredAndLimitedAndClosesWithExitCodeZero)
     EXPECT_EQ (smallest.width, 700);
     EXPECT_EQ (smallest.height, 500);
 
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
 
     const auto code = scanner.waitForExit (std::chrono::seconds (15));
     ASSERT_TRUE (code.has_value()) << "the window did not close";
@@ -90,7 +84,7 @@ TEST_F (ScannerWindow, OptionThatOnlyContainsAWorkerTextOpensTheWindow)
     ASSERT_TRUE (window.has_value()) << "exit code " << scanner.waitForExit (std::chrono::milliseconds (1)).value_or (-1);
     EXPECT_EQ (x11::windowName (*window), "QUELVORA Plugin Scanner");
 
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }
 
@@ -108,7 +102,7 @@ TEST_F (ScannerWindow, InteractiveStartCreatesTheFolderSet)
     EXPECT_TRUE (std::filesystem::is_directory (user.cacheHome() / "quelvora" / "Scans"));
     EXPECT_TRUE (std::filesystem::is_directory (user.home() / "Documents" / "QUELVORA" / "Projects"));
 
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }
 
@@ -120,7 +114,7 @@ TEST_F (ScannerWindow, InteractiveRunLeavesTheProcessLogWithItsHead)
     const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
     ASSERT_TRUE (window.has_value());
 
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
     ASSERT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
     const auto after = juce::Time::getCurrentTime();
 
@@ -179,7 +173,7 @@ TEST_F (ScannerWindow, TitleComesFromTheCatalogueOfTheSavedLanguage)
 
         EXPECT_EQ (x11::windowName (*window), c.expectedTitle) << c.savedLanguage << " with " << c.catalogue;
 
-        clickCloseButton (*window);
+        x11::clickScannerCloseButton (*window);
         EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
     }
 }
@@ -265,7 +259,7 @@ TEST_F (ScannerWindow, ItsOwnTitleBarShowsTheRedCloseplateOnHoverAndTogglesMaxim
     x11::clickAt (*window, restoreCentre.x, restoreCentre.y);
     ASSERT_TRUE (waitUntil ([&] { return x11::geometry (*window).width == 920; }));
 
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
     const auto code = scanner.waitForExit (std::chrono::seconds (15));
     ASSERT_TRUE (code.has_value()) << "the close button did not end the program";
     EXPECT_EQ (*code, 0);
@@ -286,7 +280,7 @@ TEST_F (ScannerWindow, DraggingTheTitleBarPastTheScreenEdgeStopsAtTheEdge)
     EXPECT_EQ (moved.x + moved.width, screen.width) << "stopped at the right edge";
     EXPECT_EQ (moved.y, 0) << "stopped at the top edge";
 
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }
 
@@ -371,10 +365,10 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
 
     // A press that comes while the framework still finishes the dismissed box's modal state is taken as
     // an attempt on a blocked window; the second press closes it. (Closing itself is tested above.)
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
 
     if (! scanner.waitForExit (std::chrono::seconds (5)).has_value())
-        clickCloseButton (*window);
+        x11::clickScannerCloseButton (*window);
 
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }

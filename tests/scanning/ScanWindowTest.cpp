@@ -36,12 +36,6 @@ namespace
         x11::clickAt (window, at.x, at.y);
     }
 
-    void clickCloseButton (const std::string& window)
-    {
-        const auto centre = scannerwindow::buttonCentre (x11::geometry (window).width, scannerwindow::closeButton);
-        x11::clickAt (window, centre.x, centre.y);
-    }
-
     /** The count of the first "Scan complete." line of the process log, once the log has one. */
     std::optional<int> completedCount (const IsolatedUser& user)
     {
@@ -97,7 +91,7 @@ TEST (ScanWindow, ClickingScanPluginsScansTheFixturesAndShowsTheCatalogueCount)
     EXPECT_TRUE (files.contains (fixtures::exampleAmpIdentifier));
     EXPECT_TRUE (std::filesystem::exists (user.quelvoraData() / "PluginDatabase" / "plugin_scan_report.log"));
 
-    clickCloseButton (*window);
+    x11::clickScannerCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }
 
@@ -159,7 +153,7 @@ TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
 
         scanDuration = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
         ASSERT_EQ (completedCount (user).value_or (-1), 8);
-        clickCloseButton (*window);
+        x11::clickScannerCloseButton (*window);
         ASSERT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
     }
 
@@ -187,7 +181,7 @@ TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
 
         if (run == kills)
         {
-            clickCloseButton (*window);
+            x11::clickScannerCloseButton (*window);
             EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
             break;
         }
@@ -271,7 +265,7 @@ TEST (ScanWindow, KillingTheScannerWhileAWorkerHangsLeavesNoProcessOrFolderBehin
         if (! killed)
         {
             ASSERT_TRUE (waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (30)));
-            clickCloseButton (*window);
+            x11::clickScannerCloseButton (*window);
             EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
             continue;
         }

@@ -1,5 +1,7 @@
 #include "tests/support/X11Window.h"
 
+#include "tests/support/ScannerWindowGeometry.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -108,10 +110,36 @@ namespace quelvora::test::x11
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
     }
 
+    Geometry steadyGeometry (const std::string& window)
+    {
+        auto last = geometry (window);
+
+        for (int i = 0; i < 10; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            const auto now = geometry (window);
+
+            if (now.x == last.x && now.y == last.y && now.width == last.width && now.height == last.height)
+                return now;
+
+            last = now;
+        }
+
+        return last;
+    }
+
+    void clickScannerCloseButton (const std::string& window)
+    {
+        const auto centre = scannerwindow::buttonCentre (steadyGeometry (window).width, scannerwindow::closeButton);
+        clickAt (window, centre.x, centre.y);
+    }
+
     void clickAt (const std::string& window, int x, int y)
     {
+        // The pointer arrives, moves a pixel and back as a hand does, and only then presses: a control
+        // that has not yet seen the pointer enter may otherwise take the press for one outside it.
         runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y)
-                    + " sleep 0.1 click 1");
+                    + " sleep 0.15 mousemove_relative 1 0 sleep 0.1 mousemove_relative -- -1 0 sleep 0.1 click 1");
     }
 
     std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)

@@ -35,6 +35,13 @@ namespace quelvora::test::x11
     /** The size of the display's root window. */
     Geometry screen();
 
+    /** Waits (up to two seconds) until the window's geometry reads the same twice in a row, as it does
+        once a resize or move has been taken up. */
+    Geometry steadyGeometry (const std::string& window);
+
+    /** Clicks the close button of the scanner window's own title bar, once its size has settled. */
+    void clickScannerCloseButton (const std::string& window);
+
     /** Moves the pointer to a point inside the window and clicks the left button there. */
     void clickAt (const std::string& window, int x, int y);
 

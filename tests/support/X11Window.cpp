@@ -136,10 +136,8 @@ namespace quelvora::test::x11
 
     void clickAt (const std::string& window, int x, int y)
     {
-        // The pointer arrives, moves a pixel and back as a hand does, and only then presses: a control
-        // that has not yet seen the pointer enter may otherwise take the press for one outside it.
         runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y)
-                    + " sleep 0.15 mousemove_relative 1 0 sleep 0.1 mousemove_relative -- -1 0 sleep 0.1 click 1");
+                    + " sleep 0.1 click 1");
     }
 
     std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)

@@ -23,7 +23,6 @@ namespace
     constexpr size_t executableCapacity = 4096;
     constexpr size_t decimalCapacity = 24;
     constexpr int unhandledExceptionSignal = SIGABRT;
-    constexpr const char* reviewOption = "--quelvora-crash-review";
     constexpr char automatedNote[] = "Crash review: skipped (automated test run)\n";
 
     // initialise and shutdown write this state on the message thread; the crash path, on whichever
@@ -88,7 +87,7 @@ namespace
         sigemptyset (&nothing);
         sigprocmask (SIG_SETMASK, &nothing, nullptr);
 
-        execl (reviewerExecutable, reviewerExecutable, reviewOption, static_cast<char*> (nullptr));
+        execl (reviewerExecutable, reviewerExecutable, quelvora::crashReviewOption, static_cast<char*> (nullptr));
         _exit (1);
     }
 

@@ -21,7 +21,6 @@ namespace quelvora
 {
     namespace
     {
-        constexpr const char* reviewOption = "--quelvora-crash-review";
         constexpr int reviewTitleBarHeight = 38;
         constexpr int maxWhenCharacters = 200;
         constexpr int maxDescriptionCharacters = 1000;
@@ -449,7 +448,7 @@ namespace quelvora
 
     bool CrashReportConsent::runIfRequested (const juce::String& commandLine, std::function<void()> onFinished)
     {
-        if (! commandline::hasOption (commandLine, reviewOption))
+        if (! commandline::hasOption (commandLine, crashReviewOption))
             return false;
 
         if (juce::SystemStats::getEnvironmentVariable (skipWindowVariable, {}).isNotEmpty())

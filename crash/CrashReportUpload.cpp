@@ -12,9 +12,6 @@ namespace quelvora
 {
     namespace
     {
-        constexpr const char* recordPattern = "crash-*.txt";
-        constexpr const char* uploadOption = "--quelvora-crash-report-worker";
-        constexpr const char* reviewOption = "--quelvora-crash-review";
         constexpr const char* requestHeaders = "Content-Type: application/json\r\nAccept: application/json\r\n";
         constexpr int connectionTimeoutMs = 15000;
         constexpr int maxAttemptsPerRun = 10;
@@ -23,7 +20,7 @@ namespace quelvora
         /** The store's crash records, in the order the folder lists them. */
         juce::Array<juce::File> recordsOf (const juce::File& store)
         {
-            return store.findChildFiles (juce::File::findFiles, false, recordPattern);
+            return store.findChildFiles (juce::File::findFiles, false, crashRecordPattern);
         }
 
         bool isDueForUpload (const juce::File& record)
@@ -162,7 +159,7 @@ namespace quelvora
 
     bool CrashReports::runWorkerIfRequested (const juce::String& commandLine)
     {
-        if (! commandline::hasOption (commandLine, uploadOption))
+        if (! commandline::hasOption (commandLine, crashUploadOption))
             return false;
 
         sendPending (QuelvoraUserDataPaths().logs);
@@ -179,7 +176,7 @@ namespace quelvora
 
         // A running upload run already takes care of it (or of the reports it listed).
         if (! CrashStoreLock::isHeldElsewhere (store, CrashStoreLock::uploadLockName))
-            startDetached (uploadOption);
+            startDetached (crashUploadOption);
     }
 
     void CrashReports::launchPendingReview()
@@ -188,6 +185,6 @@ namespace quelvora
             return;
 
         if (! CrashStoreLock::isHeldElsewhere (storeFolder (QuelvoraUserDataPaths()), CrashStoreLock::reviewLockName))
-            startDetached (reviewOption);
+            startDetached (crashReviewOption);
     }
 }

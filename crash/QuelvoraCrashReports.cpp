@@ -16,7 +16,6 @@ namespace quelvora
     {
         constexpr const char* storeFolderName = "Crashes";
         constexpr const char* installationIdFileName = "crash_installation_id.txt";
-        constexpr const char* recordPattern = "crash-*.txt";
         constexpr const char* reportPrefix = "crash-";
         constexpr const char* hexDigits = "0123456789abcdef";
         constexpr int identifierLength = 32;
@@ -37,7 +36,7 @@ namespace quelvora
         /** The store's crash records, newest first by modification time. */
         juce::Array<juce::File> recordsNewestFirst (const juce::File& storeFolder)
         {
-            auto records = storeFolder.findChildFiles (juce::File::findFiles, false, recordPattern);
+            auto records = storeFolder.findChildFiles (juce::File::findFiles, false, crashRecordPattern);
             std::sort (records.begin(), records.end(), [] (const juce::File& a, const juce::File& b)
                        { return a.getLastModificationTime() > b.getLastModificationTime(); });
             return records;

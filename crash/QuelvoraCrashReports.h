@@ -17,6 +17,13 @@ class QuelvoraUserDataPaths;
 
 namespace quelvora
 {
+    /** The command-line option of the crash review process, and of the upload process. */
+    inline constexpr const char* crashReviewOption = "--quelvora-crash-review";
+    inline constexpr const char* crashUploadOption = "--quelvora-crash-report-worker";
+
+    /** The names of the store's crash records. */
+    inline constexpr const char* crashRecordPattern = "crash-*.txt";
+
     struct CrashReports
     {
         //==============================================================================

@@ -4,6 +4,7 @@
 
 #include "assets/QuelvoraUIFonts.h"
 #include "dialogs/ChromePrimitives.h"
+#include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "look_and_feel/StudioKnob.h"
 #include "look_and_feel/StudioLook.h"
 #include "theme/DesignPainting.h"
@@ -96,17 +97,7 @@ namespace
         auto top = accent.interpolatedWith (partner, 0.18f).brighter (0.1f * v);
         auto bottom = accent.darker (0.24f).brighter (0.08f * v);
 
-        if (down)
-        {
-            top = top.darker (0.12f);
-            bottom = bottom.darker (0.08f);
-        }
-
-        if (! enabled)
-        {
-            top = top.withMultipliedSaturation (0.25f).withAlpha (0.45f);
-            bottom = bottom.withMultipliedSaturation (0.25f).withAlpha (0.45f);
-        }
+        quelvora::lookandfeel::applyPressAndDisabled (top, bottom, down, enabled);
 
         g.setGradientFill (verticalGradient (top, bottom, b));
         g.fillRoundedRectangle (b, R);

@@ -75,17 +75,7 @@ namespace
             bottom = bottom.brighter (0.10f);
         }
 
-        if (down)
-        {
-            top = top.darker (0.12f);
-            bottom = bottom.darker (0.08f);
-        }
-
-        if (! enabled)
-        {
-            top = top.withMultipliedSaturation (0.25f).withAlpha (0.45f);
-            bottom = bottom.withMultipliedSaturation (0.25f).withAlpha (0.45f);
-        }
+        quelvora::lookandfeel::applyPressAndDisabled (top, bottom, down, enabled);
 
         g.setGradientFill ({ top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false });
         g.fillRoundedRectangle (r, corner);

@@ -45,7 +45,7 @@ namespace
     class PixelCopyScroll : public ::testing::Test
     {
     protected:
-        void show (int styleFlags = 0)
+        void show()
         {
             ASSERT_TRUE (probe.connected()) << "window tests need an X display (the test command starts Xvfb)";
             ignoreXErrorsAsTheApplicationDoes();

@@ -48,6 +48,31 @@ namespace quelvora::test
         XSync (d, False);
     }
 
+    void XServerProbe::sendClick (unsigned long window, int x, int y) const
+    {
+        auto* d = asDisplay (display);
+
+        for (const auto type : { ButtonPress, ButtonRelease })
+        {
+            XEvent event {};
+            auto& button = event.xbutton;
+            button.type = type;
+            button.display = d;
+            button.window = window;
+            button.root = DefaultRootWindow (d);
+            button.subwindow = None;
+            button.time = CurrentTime;
+            button.x = x;
+            button.y = y;
+            button.same_screen = True;
+            button.button = Button1;
+            button.state = type == ButtonRelease ? Button1Mask : 0;
+            XSendEvent (d, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+
+        XSync (d, False);
+    }
+
     void XServerProbe::focusAnotherApplication()
     {
         auto* d = asDisplay (display);

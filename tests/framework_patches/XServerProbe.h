@@ -27,6 +27,10 @@ namespace quelvora::test
             test is no longer the application in front. */
         void focusAnotherApplication();
 
+        /** Sends a press and a release of the left button at a point of a window, as events of the
+            window's own, and waits until the server has passed them on. */
+        void sendClick (unsigned long window, int x, int y) const;
+
         /** Gives the input focus to a window (for example the program's own). */
         void focus (unsigned long window) const;
 

@@ -189,8 +189,8 @@ void QuelvoraPluginScannerContent::setUpSearchEditor()
     searchEditor.setIndents (0, 0);
     searchEditor.setLineSpacing (1.0f);
     searchEditor.setBorder ({ 4, 36, 4, 10 });
-    searchEditor.setTextToShowWhenEmpty (text ("plugin_scanner.search", "Search plug-ins or manufacturers..."),
-                                         roleColour (QuelvoraDesign::textSecondary));
+    searchEditor.setHint (text ("plugin_scanner.search", "Search plug-ins or manufacturers..."),
+                          roleColour (QuelvoraDesign::textSecondary));
 }
 
 void QuelvoraPluginScannerContent::applyLocalizedText()

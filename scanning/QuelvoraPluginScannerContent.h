@@ -8,6 +8,7 @@
 */
 #pragma once
 
+#include "look_and_feel/HintedTextEditor.h"
 #include "scanning/QuelvoraHoverListBox.h"
 #include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraPluginScanner.h"
@@ -137,7 +138,7 @@ private:
     juce::Rectangle<int> heroArea, filterBandArea, footerArea;
 
     QuelvoraHoverListBox listBox;
-    juce::TextEditor searchEditor;
+    quelvora::lookandfeel::HintedTextEditor searchEditor;
     juce::Array<juce::PluginDescription> visibleTypes;
     juce::StringArray visibleBlacklist;
     int lastCatalogueCount = -1;

@@ -1,4 +1,5 @@
 // Buttons, labels, toggles, combo boxes and text fields of the main look-and-feel.
+#include "look_and_feel/HintedTextEditor.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
 
@@ -209,6 +210,49 @@ namespace quelvora::test
         EXPECT_EQ (argb (icon.colour()), argb (role (QuelvoraDesign::textSecondary)));
         EXPECT_TRUE (juce::Rectangle<float> (10.0f, 6.0f, 18.0f, 18.0f).contains (icon.area)) << icon.area.toString();
         EXPECT_EQ (QuelvoraDesign::controlOutlineDepth(), 0);
+    }
+
+    TEST_F (MainButtonsTest, AnEmptyFieldsHintStartsWhereItsTextStartsInsideTheBorder)
+    {
+        const auto hintColour = juce::Colour (0xff8090a0);
+        const struct
+        {
+            int width, leftIndent;
+            const char* text;
+            bool hintShown;
+            float firstGlyphFrom;   // where the first glyph may start, at the earliest
+        } cases[] = {
+            { 220, 0, "", true, 36.0f },         // the search field: the hint clears the 36-pixel border
+            { 220, 6, "", true, 42.0f },         // indents add to the border
+            { 220, 0, "reverb", false, 0.0f },   // typed text: no hint
+            { 46, 0, "", false, 0.0f },          // no room inside the border: nothing
+        };
+
+        for (const auto& c : cases)
+        {
+            quelvora::lookandfeel::HintedTextEditor field;
+            attach (field, { 0, 0, c.width, 30 });
+            const ScopedLookAndFeel reset { field };
+            field.setJustification (juce::Justification::centredLeft);
+            field.setIndents (c.leftIndent, 0);
+            field.setBorder ({ 4, 36, 4, 10 });
+            field.setHint ("Search plug-ins", hintColour);
+            field.setText (c.text, false);
+
+            context.clear();
+            field.paintOverChildren (g);
+            const auto hint = glyphs();
+
+            ASSERT_EQ (! hint.empty(), c.hintShown) << c.width << " " << c.text;
+            if (hint.empty())
+                continue;
+
+            auto x = hint.front().transform.getTranslationX(), y = hint.front().transform.getTranslationY();
+            hint.front().stateTransform.transformPoint (x, y);
+            EXPECT_GE (x, c.firstGlyphFrom);
+            EXPECT_LT (x, c.firstGlyphFrom + 4.0f) << "the hint starts at the border's inner edge";
+            EXPECT_EQ (argb (hint.front().colour()), argb (hintColour));
+        }
     }
 
     TEST_F (MainButtonsTest, TogglesComboBoxesAndTheirEdges)

@@ -2,7 +2,9 @@
 // text fields, scroll bars, progress bars and sliders.
 #include "tests/gallery/DesignGallery.h"
 
+#include "look_and_feel/HintedTextEditor.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
+#include "theme/QuelvoraDesign.h"
 
 namespace
 {
@@ -70,7 +72,7 @@ namespace
     void drawTogglesAndFields (juce::Graphics& g, juce::Rectangle<int> area)
     {
         lookAndFeel().refreshColours();
-        auto row = area;
+        auto row = area.removeFromTop (area.getHeight() / 2);
 
         for (const auto on : { false, true })
             for (const auto enabled : { true, false })
@@ -99,6 +101,18 @@ namespace
         search.setIndents (34, 6);
         search.setText ("reverb");
         paintInto (g, search, cell (g, row, 160, "console field, search").reduced (6, 14));
+
+        // The scanner's own search field, empty: the hint starts after the magnifier, where text starts.
+        row = area;
+        quelvora::lookandfeel::HintedTextEditor hinted;
+        hinted.getProperties().set ("quelvoraField", true);
+        hinted.getProperties().set ("quelvoraSearch", true);
+        hinted.setLookAndFeel (&lookAndFeel());
+        hinted.setJustification (juce::Justification::centredLeft);
+        hinted.setIndents (0, 0);
+        hinted.setBorder ({ 4, 36, 4, 10 });
+        hinted.setHint ("Search plug-ins...", QuelvoraDesign::colour (QuelvoraDesign::textSecondary));
+        paintInto (g, hinted, cell (g, row, 190, "search field, hint").reduced (6, 14));
     }
 
     void drawBarsAndSliders (juce::Graphics& g, juce::Rectangle<int> area)
@@ -161,6 +175,6 @@ namespace
     }
 
     const quelvora::gallery::Section buttons { 2100, "Main look-and-feel: buttons (default, primary, quiet)", 180, drawButtons };
-    const quelvora::gallery::Section toggles { 2110, "Main look-and-feel: toggles, combo box, fields", 70, drawTogglesAndFields };
+    const quelvora::gallery::Section toggles { 2110, "Main look-and-feel: toggles, combo box, fields", 140, drawTogglesAndFields };
     const quelvora::gallery::Section bars { 2120, "Main look-and-feel: scroll bars, progress bars, sliders, group", 220, drawBarsAndSliders };
 }

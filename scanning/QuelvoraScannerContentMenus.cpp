@@ -6,6 +6,8 @@
 
 #include "app/LocalizedText.h"
 #include "theme/QuelvoraDesign.h"
+#include "look_and_feel/QuelvoraKnobLookAndFeel.h"
+#include "theme/QuelvoraPluginUITheme.h"
 
 namespace
 {
@@ -26,6 +28,15 @@ namespace
         enableItem = 1, retryItem = 2, favouriteItem = 10, disableItem = 11, copyDetailsItem = 12,
         revealItem = 20, copyPathItem = 21
     };
+
+    /** Shows one of the window's menus. The framework draws a menu with the look-and-feel the menu itself
+        is given (not its target component's), so each menu takes the window's knob look-and-feel, whose
+        menu colours the content sets; submenus follow their parent. */
+    void showThemedMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> callback)
+    {
+        menu.setLookAndFeel (&QuelvoraPluginUITheme::knobLookAndFeel());
+        menu.showMenuAsync (options, std::move (callback));
+    }
 
     juce::String lastPathComponent (const juce::String& folder)
     {
@@ -92,12 +103,12 @@ void QuelvoraPluginScannerContent::showOptionsMenu()
     menu.addItem (showDatabaseItem, text ("plugin_scanner.open_database", "Show plug-in database folder"));
 
     SafeContent safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
-                        [safeThis, folders] (int result)
-                        {
-                            if (safeThis != nullptr)
-                                safeThis->handleOptionsResult (result, folders);
-                        });
+    showThemedMenu (menu, juce::PopupMenu::Options().withTargetComponent (&optionsButton),
+                    [safeThis, folders] (int result)
+                    {
+                        if (safeThis != nullptr)
+                            safeThis->handleOptionsResult (result, folders);
+                    });
 }
 
 void QuelvoraPluginScannerContent::handleOptionsResult (int result, const juce::StringArray& folders)
@@ -197,12 +208,12 @@ void QuelvoraPluginScannerContent::showRowMenu (int row)
     listBox.selectRow (row);
 
     SafeContent safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safeThis, path, description] (int result)
-                        {
-                            if (safeThis != nullptr && result != 0)
-                                safeThis->handleRowResult (result, path, description);
-                        });
+    showThemedMenu (menu, juce::PopupMenu::Options().withMousePosition(),
+                    [safeThis, path, description] (int result)
+                    {
+                        if (safeThis != nullptr && result != 0)
+                            safeThis->handleRowResult (result, path, description);
+                    });
 }
 
 void QuelvoraPluginScannerContent::handleRowResult (int result, const juce::String& path, const juce::PluginDescription& description)
@@ -261,19 +272,19 @@ void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce
                                : text ("plugin_scanner.disable_selected", "Add to Blacklist / Disable"));
 
     SafeContent safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safeThis, blacklist, path, description] (int result)
-                        {
-                            if (safeThis == nullptr || result != 1)
-                                return;
+    showThemedMenu (menu, juce::PopupMenu::Options().withMousePosition(),
+                    [safeThis, blacklist, path, description] (int result)
+                    {
+                        if (safeThis == nullptr || result != 1)
+                            return;
 
-                            if (blacklist)
-                                safeThis->enable (path);
-                            else
-                                safeThis->disable (path, description);
+                        if (blacklist)
+                            safeThis->enable (path);
+                        else
+                            safeThis->disable (path, description);
 
-                            safeThis->repaint();
-                        });
+                        safeThis->repaint();
+                    });
 }
 
 void QuelvoraPluginScannerContent::enable (const juce::String& path)

@@ -43,8 +43,9 @@ namespace
                          + " sleep 0.1 click " + std::to_string (button));
     }
 
-    /** The height of a pop-up menu item at the program's text size; the first item starts at the top. */
-    constexpr int menuItemHeight = 22;
+    /** The height of a pop-up menu item in the window's knob look-and-feel (its 32-pixel hit box); the
+        first item starts at the top. */
+    constexpr int menuItemHeight = 32;
 
     /** Opens a pop-up menu with a click, then clicks one of its items (placed by the menu's height), and
         waits for the log line the item's action writes. A menu is a window of its own that the pointer

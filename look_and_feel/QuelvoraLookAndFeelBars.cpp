@@ -186,8 +186,6 @@ namespace quelvora::lookandfeel
 void QuelvoraLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height, bool vertical,
                                          int thumbStart, int thumbSize, bool mouseOver, bool mouseDown)
 {
-    const Design::ControlOutlineScope outlineScope;
-
     const auto iw = (float) std::max (0, width - 2);
     const auto ih = (float) std::max (0, height - 2);
     const auto thumbWidth = vertical ? width : thumbSize;
@@ -196,60 +194,11 @@ void QuelvoraLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, in
     if (iw <= 0.0f || ih <= 0.0f || thumbWidth <= 0 || thumbHeight <= 0)
         return;
 
-    const auto light = lightPalette();
-    const auto accent = accentColour();
-    const auto sheen = 0.66f * Design::appearanceProfile().depth + 0.34f;
+    // The design's slim rail and thumb, inside a one-pixel margin of the bar's box.
     const juce::Rectangle<float> inner ((float) x + 1.0f, (float) y + 1.0f, iw, ih);
-
-    const auto railThickness = std::clamp (0.58f * (vertical ? iw : ih), 3.0f, 6.0f);
-    const auto rail = vertical ? juce::Rectangle<float> (inner.getCentreX() - railThickness / 2.0f, inner.getY(), railThickness, ih)
-                               : juce::Rectangle<float> (inner.getX(), inner.getCentreY() - railThickness / 2.0f, iw, railThickness);
-    const auto base = Design::colour (Design::fieldBackground).interpolatedWith (accent, 0.07f);
-
-    juce::ColourGradient railFill (base.brighter (0.08f * sheen).withAlpha (light ? 0.18f : 0.16f), rail.getX(), rail.getY(),
-                                   base.darker (0.16f * sheen).withAlpha (light ? 0.10f : 0.12f),
-                                   vertical ? rail.getRight() : rail.getX(), vertical ? rail.getY() : rail.getBottom(), false);
-    railFill.addColour (0.52, accent.withAlpha (light ? 0.075f : 0.055f));
-    g.setGradientFill (railFill);
-    g.fillRoundedRectangle (rail, railThickness / 2.0f);
-    Design::drawGradientBorder (g, rail, railThickness / 2.0f, Design::colour (Design::outline).interpolatedWith (accent, 0.16f),
-                                0.75f, 0.2f, false);
-
-    const auto thumbThickness = std::clamp (0.5f * (vertical ? iw : ih), 3.0f, 6.0f);
-    const auto across = vertical ? juce::Rectangle<float> ((float) x + ((float) width - thumbThickness) / 2.0f, (float) thumbStart,
-                                                           thumbThickness, (float) thumbSize)
-                                 : juce::Rectangle<float> ((float) thumbStart, (float) y + ((float) height - thumbThickness) / 2.0f,
-                                                           (float) thumbSize, thumbThickness);
-    const auto thumb = across.getIntersection (inner);
-
-    if (thumb.getWidth() <= 0.0f || thumb.getHeight() <= 0.0f)
-        return;
-
-    const auto z = std::min (thumb.getWidth(), thumb.getHeight()) / 2.0f;
-    const auto a = mouseDown ? 0.58f : (mouseOver ? 0.46f : 0.32f);
-
-    if (mouseDown || mouseOver)
-    {
-        Design::drawSoftShadow (g, thumb, z, mouseDown ? 0.46f : 0.30f, 5, { 0, 1 });
-        Design::drawThemeGlow (g, thumb, accent, mouseDown ? 0.12f : 0.075f, z, mouseDown ? 3 : 2, -1.0f);
-    }
-
-    juce::ColourGradient thumbFill (accent.brighter (0.34f * sheen).withAlpha (a), thumb.getTopLeft(),
-                                    accent.darker (0.42f * sheen).withAlpha (0.72f * a), thumb.getBottomRight(), false);
-    thumbFill.addColour (0.44, accent.brighter (0.08f * sheen).withAlpha (0.96f * a));
-    thumbFill.addColour (0.78, accent.darker (0.18f * sheen).withAlpha (0.82f * a));
-    g.setGradientFill (thumbFill);
-    g.fillRoundedRectangle (thumb, z);
-
-    Design::drawGradientBorder (g, thumb, z, accent.brighter (0.14f), mouseDown ? 1.0f : 0.8f,
-                                mouseDown ? 0.34f : (mouseOver ? 0.27f : 0.19f), mouseDown);
-
-    g.setColour (juce::Colours::white.withAlpha (mouseDown ? 0.13f : (mouseOver ? 0.095f : 0.055f)));
-
-    if (vertical && thumb.getHeight() > 10.0f)
-        g.drawLine (thumb.getX() + 1.0f, thumb.getY() + z, thumb.getX() + 1.0f, thumb.getBottom() - z, 0.7f);
-    else if (! vertical && thumb.getWidth() > 10.0f)
-        g.drawLine (thumb.getX() + z, thumb.getY() + 1.0f, thumb.getRight() - z, thumb.getY() + 1.0f, 0.7f);
+    const auto thumb = vertical ? juce::Rectangle<float> ((float) x, (float) thumbStart, (float) width, (float) thumbSize)
+                                : juce::Rectangle<float> ((float) thumbStart, (float) y, (float) thumbSize, (float) height);
+    Design::drawModernScrollbar (g, inner, thumb, vertical, mouseOver, mouseDown, accentColour());
 }
 
 void QuelvoraLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,

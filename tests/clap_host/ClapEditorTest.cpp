@@ -208,7 +208,9 @@ TEST (ClapEditor, AUserResizeSnapsBackOrIsAdjustedByThePlugin)
 
         // The plug-in's window follows, so its colour reaches the new corner.
         if (c.setSize != nullptr)
+        {
             EXPECT_EQ (screenColourAt (harness.editor->getScreenBounds().getBottomRight() - juce::Point<int> (3, 3)), 0x3050e0u);
+        }
     }
 }
 

@@ -20,6 +20,11 @@ namespace quelvora::clap_host
 
 namespace quelvora::test
 {
+    /** The two plug-ins of the "presets" fixture: the synth keeps its state through "clap.state", the
+        plain one only as parameters. */
+    inline const juce::String presetsSynthId = "org.quelvora.test.presets-synth";
+    inline const juce::String presetsPlainId = "org.quelvora.test.presets-plain";
+
     /** The built fixture file or folder with this name (for example "three_plugins.clap"). */
     inline std::string clapFixture (const std::string& fileName)
     {

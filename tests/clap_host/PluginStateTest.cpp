@@ -13,9 +13,6 @@ using namespace quelvora::test;
 
 namespace
 {
-    const juce::String synthId = "org.quelvora.test.presets-synth";   // has "clap.state"
-    const juce::String plainId = "org.quelvora.test.presets-plain";   // keeps its state as parameters
-
     std::unique_ptr<PluginInstance> create (const PresetLibrary& library)
     {
         juce::String error;
@@ -57,7 +54,7 @@ namespace
 TEST (PluginState, TheParameterDocumentRestoresEveryValueInASecondInstance)
 {
     FixtureCallLog calls;
-    PresetLibrary library (plainId, "");
+    PresetLibrary library (presetsPlainId, "");
     auto first = create (library);
     ASSERT_NE (first, nullptr);
 
@@ -100,7 +97,7 @@ TEST (PluginState, TheParameterDocumentRestoresEveryValueInASecondInstance)
 TEST (PluginState, ThePluginsOwnStateGoesThroughItsStreamsOnTheMessageThreadOnly)
 {
     FixtureCallLog calls;
-    PresetLibrary library (synthId, "");
+    PresetLibrary library (presetsSynthId, "");
     auto first = create (library);
     ASSERT_NE (first, nullptr);
 
@@ -113,7 +110,7 @@ TEST (PluginState, ThePluginsOwnStateGoesThroughItsStreamsOnTheMessageThreadOnly
 
     const auto saved = stateOf (*first);
     EXPECT_EQ (saved, "values 1 8 0");
-    EXPECT_EQ (calls.linesStartingWith ("presets state-save"), std::vector<std::string> { "presets state-save " + synthId.toStdString() + " main" });
+    EXPECT_EQ (calls.linesStartingWith ("presets state-save"), std::vector<std::string> { "presets state-save " + presetsSynthId.toStdString() + " main" });
 
     EXPECT_EQ (onOtherThread ([&] { return stateOf (*first); }), saved);
     EXPECT_EQ (calls.count ("presets state-save"), 1);
@@ -123,7 +120,7 @@ TEST (PluginState, ThePluginsOwnStateGoesThroughItsStreamsOnTheMessageThreadOnly
     second->setStateInformation (saved.data(), (int) saved.size());
 
     EXPECT_EQ (calls.linesStartingWith ("presets state-load"),
-               std::vector<std::string> { "presets state-load " + synthId.toStdString() + " values 1 8 0 main" });
+               std::vector<std::string> { "presets state-load " + presetsSynthId.toStdString() + " values 1 8 0 main" });
     EXPECT_EQ (clapParameter (*second, 1).getValue(), 1.0f);
 }
 
@@ -131,7 +128,7 @@ TEST (PluginState, RefusedSavesAndLoadsAreLoggedAndCached)
 {
     FixtureCallLog calls;
     CapturedLog captured;
-    PresetLibrary library (synthId, "");
+    PresetLibrary library (presetsSynthId, "");
     auto instance = create (library);
     ASSERT_NE (instance, nullptr);
 
@@ -151,7 +148,7 @@ TEST (PluginState, RefusedSavesAndLoadsAreLoggedAndCached)
 TEST (PluginState, ARestoreFromAnotherThreadWaitsForTheMessageThreadAndIsDroppedWithItsInstance)
 {
     FixtureCallLog calls;
-    PresetLibrary library (synthId, "");
+    PresetLibrary library (presetsSynthId, "");
     auto instance = create (library);
     ASSERT_NE (instance, nullptr);
 
@@ -164,7 +161,7 @@ TEST (PluginState, ARestoreFromAnotherThreadWaitsForTheMessageThreadAndIsDropped
     EXPECT_EQ (calls.count ("presets state-load"), 0);
 
     ASSERT_TRUE (runMessagesUntil ([&] { return calls.count ("presets state-load") == 1; }));
-    EXPECT_EQ (calls.linesStartingWith ("presets state-load").back(), "presets state-load " + synthId.toStdString() + " " + state + " main");
+    EXPECT_EQ (calls.linesStartingWith ("presets state-load").back(), "presets state-load " + presetsSynthId.toStdString() + " " + state + " main");
     EXPECT_EQ (clapParameter (*instance, 1).getValue(), 0.25f);
 
     // Posted, then the instance goes before the message thread runs it.
@@ -179,7 +176,7 @@ TEST (PluginState, ProgramsAreThePresetsOnceDiscoveryEnds)
 {
     FixtureCallLog calls;
     const auto gate = juce::File::createTempFile ("quelvora-gate");
-    PresetLibrary library (synthId, {});
+    PresetLibrary library (presetsSynthId, {});
     const auto presetFile = library.copy.folder.getChildFile ("bank/Bright.fxp");
     presetFile.getParentDirectory().createDirectory();
     presetFile.replaceWithText ("Bright|bright|\n");
@@ -212,7 +209,7 @@ TEST (PluginState, ProgramsAreThePresetsOnceDiscoveryEnds)
     EXPECT_EQ (instance->getProgramName (4), "");
     EXPECT_EQ (instance->getCurrentProgram(), 0);
 
-    const auto id = synthId.toStdString();
+    const auto id = presetsSynthId.toStdString();
     instance->setCurrentProgram (2);
     EXPECT_EQ (instance->getCurrentProgram(), 2);
     EXPECT_EQ (changes.count, 2);
@@ -246,7 +243,7 @@ TEST (PluginState, ProgramsAreThePresetsOnceDiscoveryEnds)
 TEST (PluginState, AnInstanceDeletedOnAnotherThreadWaitsForARestoreInProgress)
 {
     FixtureCallLog calls;
-    PresetLibrary library (synthId, "");
+    PresetLibrary library (presetsSynthId, "");
     const std::string state = "values 0.5 2 0";
     setenv ("QUELVORA_CLAP_FIXTURE_STATE_LOAD_DELAY_MS", "50", 1);
 

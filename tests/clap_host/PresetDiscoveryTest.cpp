@@ -15,9 +15,6 @@ using namespace quelvora::test;
 
 namespace
 {
-    const juce::String synthId = "org.quelvora.test.presets-synth";
-    const juce::String plainId = "org.quelvora.test.presets-plain";
-
     /** A scenario for the fixture's provider, in a temporary folder that also holds preset files. */
     class Scenario
     {
@@ -93,7 +90,7 @@ TEST (PresetDiscovery, NamesPresetsByNameThenLoadKeyThenFileName)
                     "preset |Solo|\n"
                     "preset ||\n");
 
-    const auto found = discoverFor (synthId);
+    const auto found = discoverFor (presetsSynthId);
 
     const std::vector<PresetRef> expected {
         { "Bell", CLAP_PRESET_DISCOVERY_LOCATION_FILE, bell.getFullPathName(), "" },
@@ -110,13 +107,13 @@ TEST (PresetDiscovery, NamesPresetsByNameThenLoadKeyThenFileName)
 TEST (PresetDiscovery, KeepsPresetsThatNameNoPluginOrNameThisOne)
 {
     Scenario scenario ("location plugin\n"
-                       "preset Mine|a|" + synthId + "\n"
+                       "preset Mine|a|" + presetsSynthId + "\n"
                        "preset Others|b|x.one,x.two\n"
-                       "preset Later|c|x.one," + synthId + "\n"
+                       "preset Later|c|x.one," + presetsSynthId + "\n"
                        "preset Everyone|d|\n");
 
-    EXPECT_EQ (namesOf (discoverFor (synthId)), (std::vector<std::string> { "Everyone", "Later", "Mine" }));
-    EXPECT_EQ (namesOf (discoverFor (plainId)), std::vector<std::string> { "Everyone" });
+    EXPECT_EQ (namesOf (discoverFor (presetsSynthId)), (std::vector<std::string> { "Everyone", "Later", "Mine" }));
+    EXPECT_EQ (namesOf (discoverFor (presetsPlainId)), std::vector<std::string> { "Everyone" });
 }
 
 TEST (PresetDiscovery, DeclaredFileTypesMatchWithOrWithoutDotsInAnyCase)
@@ -136,7 +133,7 @@ TEST (PresetDiscovery, DeclaredFileTypesMatchWithOrWithoutDotsInAnyCase)
                            Case { "filetype txt\nfiletype\n", { "a.fxp", "b.FXP", "c.txt", "d" } } })
     {
         scenario.write (juce::String (c.filetypes) + location);
-        EXPECT_EQ (fileNamesOf (discoverFor (synthId)), c.files) << c.filetypes;
+        EXPECT_EQ (fileNamesOf (discoverFor (presetsSynthId)), c.files) << c.filetypes;
     }
 }
 
@@ -145,7 +142,7 @@ TEST (PresetDiscovery, StopsAt4096PresetsAnd256Locations)
     {
         FixtureCallLog calls;
         Scenario scenario ("location plugin\npresets 5000\n");
-        const auto found = discoverFor (synthId);
+        const auto found = discoverFor (presetsSynthId);
 
         ASSERT_EQ (found.size(), presets::maximumPresets);
         EXPECT_EQ (calls.count ("presets begin-preset-refused"), 1);
@@ -159,7 +156,7 @@ TEST (PresetDiscovery, StopsAt4096PresetsAnd256Locations)
         const auto one = scenario.presetFile ("One.fxp", "One|one|\n");
         scenario.write ("locations 257 " + one.getFullPathName() + "\n");
 
-        EXPECT_EQ (discoverFor (synthId).size(), presets::maximumLocations);
+        EXPECT_EQ (discoverFor (presetsSynthId).size(), presets::maximumLocations);
         EXPECT_EQ (calls.count ("presets declare-location-refused"), 0);
         EXPECT_EQ (calls.count ("presets get-metadata"), (int) presets::maximumLocations);
     }
@@ -174,7 +171,7 @@ TEST (PresetDiscovery, SortsNaturallyWithoutRegardToCaseKeepingTheOrderOfEqualNa
                        "preset Same|two|\n"
                        "preset ITEM 1|third|\n");
 
-    const auto found = discoverFor (synthId);
+    const auto found = discoverFor (presetsSynthId);
     EXPECT_EQ (namesOf (found), (std::vector<std::string> { "ITEM 1", "Item 2", "item 10", "Same", "Same" }));
     EXPECT_EQ (found[3].loadKey, "one");
     EXPECT_EQ (found[4].loadKey, "two");
@@ -185,7 +182,7 @@ TEST (PresetDiscovery, ReadsALibraryThatOffersOnlyTheDraftFactory)
     FixtureCallLog calls;
     Scenario scenario ("factory draft\nlocation plugin\npreset Draft|d|\n");
 
-    EXPECT_EQ (namesOf (discoverFor (synthId)), std::vector<std::string> { "Draft" });
+    EXPECT_EQ (namesOf (discoverFor (presetsSynthId)), std::vector<std::string> { "Draft" });
     EXPECT_EQ (calls.count ("presets provider-init Quelvora|Quelvora||1"), 1);
     EXPECT_EQ (calls.count ("presets provider-destroy"), 1);
 }
@@ -204,7 +201,7 @@ TEST (PresetDiscovery, AFolderWithLinkLoopsGivesEachPresetOnce)
                                                root.getChildFile ("sub/itself").getFullPathName().toStdString());
 
     scenario.write ("location file " + root.getFullPathName() + "\n");
-    EXPECT_EQ (namesOf (discoverFor (synthId)), (std::vector<std::string> { "Inner", "Top" }));
+    EXPECT_EQ (namesOf (discoverFor (presetsSynthId)), (std::vector<std::string> { "Inner", "Top" }));
 }
 
 TEST (PresetDiscovery, CollectsFilesDownToTheTwelfthNestedFolder)

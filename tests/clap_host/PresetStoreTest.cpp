@@ -15,8 +15,6 @@ using namespace quelvora::test;
 
 namespace
 {
-    const juce::String synthId = "org.quelvora.test.presets-synth";
-
     std::vector<std::string> namesOf (const presets::PresetList& list)
     {
         std::vector<std::string> names;
@@ -51,14 +49,14 @@ TEST (PresetStore, RequestsWhileDiscoveryRunsGetTheirCallbacksOnceInOrderThenThe
 {
     FixtureCallLog calls;
     const auto gate = juce::File::createTempFile ("quelvora-gate");
-    PresetLibrary library (synthId, "gate " + gate.getFullPathName() + "\nlocation plugin\npreset Zed|z|\npreset Alpha|a|\n");
+    PresetLibrary library (presetsSynthId, "gate " + gate.getFullPathName() + "\nlocation plugin\npreset Zed|z|\npreset Alpha|a|\n");
     const auto module = library.open();
     ASSERT_NE (module, nullptr);
 
     std::vector<int> ran;
     auto& store = presets::Store::get();
-    EXPECT_EQ (store.request (module, synthId, [&ran] { ran.push_back (1); }), nullptr);
-    EXPECT_EQ (store.request (module, synthId, [&ran] { ran.push_back (2); }), nullptr);
+    EXPECT_EQ (store.request (module, presetsSynthId, [&ran] { ran.push_back (1); }), nullptr);
+    EXPECT_EQ (store.request (module, presetsSynthId, [&ran] { ran.push_back (2); }), nullptr);
 
     // The provider is held at its gate on the store's own thread.
     ASSERT_TRUE (runMessagesUntil ([&] { return calls.count ("presets provider-init") == 1; }));
@@ -69,7 +67,7 @@ TEST (PresetStore, RequestsWhileDiscoveryRunsGetTheirCallbacksOnceInOrderThenThe
     EXPECT_TRUE (runMessagesUntil ([&] { return ran.size() == 2; }));
     EXPECT_EQ (ran, (std::vector<int> { 1, 2 }));
 
-    const auto list = store.request (module, synthId, [&ran] { ran.push_back (3); });
+    const auto list = store.request (module, presetsSynthId, [&ran] { ran.push_back (3); });
     EXPECT_EQ (namesOf (list), (std::vector<std::string> { "Alpha", "Zed" }));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -78,8 +76,8 @@ TEST (PresetStore, RequestsWhileDiscoveryRunsGetTheirCallbacksOnceInOrderThenThe
     gate.deleteFile();
 
     // The cache file: the framework's default text form (declaration, CRLF line ends) of the document.
-    const auto text = presets::cacheFile (library.copy.path, synthId).loadFileAsString();
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<CLAP_PRESETS plugin=\"" + synthId + "\"")) << text;
+    const auto text = presets::cacheFile (library.copy.path, presetsSynthId).loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<CLAP_PRESETS plugin=\"" + presetsSynthId + "\"")) << text;
     EXPECT_TRUE (text.endsWith ("</CLAP_PRESETS>\r\n")) << text;
     EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\n'), -1) << text;
 
@@ -110,11 +108,11 @@ TEST (PresetStore, RequestsWhileDiscoveryRunsGetTheirCallbacksOnceInOrderThenThe
 TEST (PresetStore, AValidCacheFileAnswersAtOnceWithoutStartingTheProvider)
 {
     FixtureCallLog calls;
-    PresetLibrary library (synthId, "location plugin\npreset Fresh|f|\n");
-    presets::writeCache (library.copy.path, synthId, { { "Cached", CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "", "c" } });
+    PresetLibrary library (presetsSynthId, "location plugin\npreset Fresh|f|\n");
+    presets::writeCache (library.copy.path, presetsSynthId, { { "Cached", CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "", "c" } });
 
     bool ran = false;
-    const auto list = presets::Store::get().request (library.open(), synthId, [&ran] { ran = true; });
+    const auto list = presets::Store::get().request (library.open(), presetsSynthId, [&ran] { ran = true; });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     EXPECT_EQ (namesOf (list), std::vector<std::string> { "Cached" });
@@ -125,19 +123,19 @@ TEST (PresetStore, AValidCacheFileAnswersAtOnceWithoutStartingTheProvider)
 TEST (PresetStore, AChangedModuleIsDiscoveredAgainAndItsCacheRewritten)
 {
     FixtureCallLog calls;
-    PresetLibrary library (synthId, "location plugin\npreset Fresh|f|\n");
-    presets::writeCache (library.copy.path, synthId, { { "Stale", CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "", "s" } });
+    PresetLibrary library (presetsSynthId, "location plugin\npreset Fresh|f|\n");
+    presets::writeCache (library.copy.path, presetsSynthId, { { "Stale", CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "", "s" } });
 
     const juce::File moduleFile (library.copy.path);
     moduleFile.setLastModificationTime (moduleFile.getLastModificationTime() + juce::RelativeTime::seconds (5));
 
     bool ran = false;
-    EXPECT_EQ (presets::Store::get().request (library.open(), synthId, [&ran] { ran = true; }), nullptr);
+    EXPECT_EQ (presets::Store::get().request (library.open(), presetsSynthId, [&ran] { ran = true; }), nullptr);
     EXPECT_TRUE (runMessagesUntil ([&] { return ran; }));
     EXPECT_EQ (calls.count ("presets provider-init"), 1);
 
     std::vector<PresetRef> reread;
-    ASSERT_TRUE (presets::readCache (library.copy.path, synthId, reread));
+    ASSERT_TRUE (presets::readCache (library.copy.path, presetsSynthId, reread));
     ASSERT_EQ (reread.size(), 1u);
     EXPECT_EQ (reread.front().name, "Fresh");
 }
@@ -145,24 +143,24 @@ TEST (PresetStore, AChangedModuleIsDiscoveredAgainAndItsCacheRewritten)
 TEST (PresetStore, BlockingDiscoveryAnswersTheListOnTheCallingThread)
 {
     FixtureCallLog calls;
-    PresetLibrary library (synthId, "location plugin\npreset Now|n|\n");
+    PresetLibrary library (presetsSynthId, "location plugin\npreset Now|n|\n");
 
     presets::blockingDiscovery() = true;
-    const auto list = presets::Store::get().request (library.open(), synthId, {});
+    const auto list = presets::Store::get().request (library.open(), presetsSynthId, {});
     presets::blockingDiscovery() = false;
 
     EXPECT_EQ (namesOf (list), std::vector<std::string> { "Now" });
     ASSERT_EQ (calls.count ("presets provider-init"), 1);
     EXPECT_EQ (calls.linesStartingWith ("presets provider-init").front().find ("Quelvora CLAP p"), std::string::npos);
-    EXPECT_TRUE (presets::cacheFile (library.copy.path, synthId).existsAsFile());
+    EXPECT_TRUE (presets::cacheFile (library.copy.path, presetsSynthId).existsAsFile());
 }
 
 TEST (PresetStore, ReadsOnlyCacheFilesWrittenForThisPluginModuleAndStamp)
 {
-    PresetLibrary library (synthId, "");
+    PresetLibrary library (presetsSynthId, "");
     const auto path = library.copy.path;
     const auto stamp = presets::moduleStamp (path);
-    const auto file = presets::cacheFile (path, synthId);
+    const auto file = presets::cacheFile (path, presetsSynthId);
     file.getParentDirectory().createDirectory();
 
     const auto root = [&] (const juce::String& tag, const juce::String& plugin, const juce::String& module, const juce::String& withStamp)
@@ -172,14 +170,14 @@ TEST (PresetStore, ReadsOnlyCacheFilesWrittenForThisPluginModuleAndStamp)
 
     struct Case { const char* what; juce::String text; bool valid; std::vector<std::string> names; std::vector<uint32_t> kinds; };
     const Case cases[] = {
-        { "no children", root ("CLAP_PRESETS", synthId, path, stamp) + "</CLAP_PRESETS>", true, {}, {} },
+        { "no children", root ("CLAP_PRESETS", presetsSynthId, path, stamp) + "</CLAP_PRESETS>", true, {}, {} },
         { "a preset without name and one without kind",
-          root ("CLAP_PRESETS", synthId, path, stamp) + "<PRESET kind=\"1\" loadKey=\"x\"/><PRESET name=\"Kept\" location=\"/p.fxp\"/>"
+          root ("CLAP_PRESETS", presetsSynthId, path, stamp) + "<PRESET kind=\"1\" loadKey=\"x\"/><PRESET name=\"Kept\" location=\"/p.fxp\"/>"
               "<PRESET name=\"Odd\" kind=\"many\"/></CLAP_PRESETS>", true, { "Kept", "Odd" }, { 0, 0 } },
-        { "another root", root ("PRESETS", synthId, path, stamp) + "</PRESETS>", false, {}, {} },
+        { "another root", root ("PRESETS", presetsSynthId, path, stamp) + "</PRESETS>", false, {}, {} },
         { "another plug-in", root ("CLAP_PRESETS", "other.id", path, stamp) + "</CLAP_PRESETS>", false, {}, {} },
-        { "another module", root ("CLAP_PRESETS", synthId, path + "x", stamp) + "</CLAP_PRESETS>", false, {}, {} },
-        { "another stamp", root ("CLAP_PRESETS", synthId, path, "1:2") + "</CLAP_PRESETS>", false, {}, {} },
+        { "another module", root ("CLAP_PRESETS", presetsSynthId, path + "x", stamp) + "</CLAP_PRESETS>", false, {}, {} },
+        { "another stamp", root ("CLAP_PRESETS", presetsSynthId, path, "1:2") + "</CLAP_PRESETS>", false, {}, {} },
         { "not XML", "CLAP_PRESETS", false, {}, {} },
     };
 
@@ -187,7 +185,7 @@ TEST (PresetStore, ReadsOnlyCacheFilesWrittenForThisPluginModuleAndStamp)
     {
         file.replaceWithText (c.text);
         std::vector<PresetRef> list;
-        EXPECT_EQ (presets::readCache (path, synthId, list), c.valid) << c.what;
+        EXPECT_EQ (presets::readCache (path, presetsSynthId, list), c.valid) << c.what;
 
         std::vector<std::string> names;
         std::vector<uint32_t> kinds;
@@ -204,5 +202,5 @@ TEST (PresetStore, ReadsOnlyCacheFilesWrittenForThisPluginModuleAndStamp)
 
     file.deleteFile();
     std::vector<PresetRef> none;
-    EXPECT_FALSE (presets::readCache (path, synthId, none));
+    EXPECT_FALSE (presets::readCache (path, presetsSynthId, none));
 }

@@ -2,7 +2,7 @@
 // review, refusal, report names and the JSON text form.
 #include "app/QuelvoraUserDataPaths.h"
 #include "crash/QuelvoraCrashReports.h"
-#include "tests/crash/CrashTestSupport.h"
+#include "tests/crash/ReportStoreFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,28 +21,17 @@ namespace
     const std::regex identifierPattern ("[0-9a-f]{32}");
     const std::regex timePattern ("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)");
 
-    juce::File asFile (const fs::path& path) { return juce::File (path.string()); }
-
     unsigned modeOf (const fs::path& file)
     {
         struct stat status {};
         return stat (file.c_str(), &status) == 0 ? (status.st_mode & 0777u) : 0u;
     }
 
-    /** The store tests work in an isolated user's default folders, as the scanner's processes do. */
-    class CrashStore : public ::testing::Test
+    /** The store tests work in an isolated user's default folders, as the scanner's processes do; their
+        reports are bare records with chosen names and siblings. */
+    class CrashStore : public ReportStore
     {
     protected:
-        CrashStore()
-        {
-            environment.set ("XDG_CONFIG_HOME", user.configHome().string());
-            environment.set ("XDG_DATA_HOME", user.dataHome().string());
-            environment.set ("XDG_CACHE_HOME", user.cacheHome().string());
-            fs::create_directories (store());
-        }
-
-        fs::path store() const { return storeFolder (user); }
-
         /** Adds a record (with content when non-empty) and the given siblings, last modified that many
             days ago. */
         fs::path addReport (const std::string& name, double ageDays, bool nonEmpty,
@@ -59,9 +48,6 @@ namespace
         }
 
         static std::string newReportName() { return "crash-" + juce::Uuid().toString().toStdString() + ".txt"; }
-
-        IsolatedUser user;
-        ScopedEnvironment environment;
     };
 }
 

@@ -269,9 +269,8 @@ TEST (GeneratorSoundWorker, AudibilityCheckSeesNaN)
 
 TEST (GeneratorSoundWorker, AClapInstrumentsPresetsAreItsProgramsAndTheirCacheServesTheNextRun)
 {
-    const juce::String synthId = "org.quelvora.test.presets-synth";
     FixtureCallLog calls;
-    PresetLibrary library (synthId, "location plugin\n"
+    PresetLibrary library (presetsSynthId, "location plugin\n"
                                     "preset Warm Pad 10|pads/10|\n"
                                     "preset Init|init|\n"
                                     "preset Warm Pad 2|pads/2|\n"
@@ -288,7 +287,7 @@ TEST (GeneratorSoundWorker, AClapInstrumentsPresetsAreItsProgramsAndTheirCacheSe
 
     const juce::File moduleFile (library.copy.path);
     const auto cacheFolder = juce::File ((worker.user.quelvoraData() / "PluginDatabase" / "ClapPresets").string());
-    const auto cache = cacheFolder.getChildFile (quelvora::clap_host::presets::cacheFileName (library.copy.path + "|" + synthId));
+    const auto cache = cacheFolder.getChildFile (quelvora::clap_host::presets::cacheFileName (library.copy.path + "|" + presetsSynthId));
 
     const auto expectedCache = [&]
     {
@@ -296,7 +295,7 @@ TEST (GeneratorSoundWorker, AClapInstrumentsPresetsAreItsProgramsAndTheirCacheSe
         // 60th column (the module path always takes the root past it) wrapped under the first one.
         juce::String text;
         text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-             << "<CLAP_PRESETS plugin=\"" << synthId << "\" module=\"" << library.copy.path << "\"\r\n"
+             << "<CLAP_PRESETS plugin=\"" << presetsSynthId << "\" module=\"" << library.copy.path << "\"\r\n"
              << juce::String::repeatedString (" ", 14) << "stamp=\""
              << juce::String (moduleFile.getSize()) << ":" << juce::String (moduleFile.getLastModificationTime().toMilliseconds())
              << "\">\r\n";
@@ -348,7 +347,7 @@ TEST (GeneratorSoundWorker, AClapInstrumentsPresetsAreItsProgramsAndTheirCacheSe
     const auto loads = calls.linesStartingWith ("presets preset-load");
     ASSERT_FALSE (loads.empty());
     for (const auto& load : loads)
-        EXPECT_EQ (load, "presets preset-load " + synthId.toStdString() + " 1 null kicks/1 main");
+        EXPECT_EQ (load, "presets preset-load " + presetsSynthId.toStdString() + " 1 null kicks/1 main");
 
     // A second process reads the cache file: the same programs, the provider never started.
     EXPECT_EQ (enumerate (firstOutput.getSiblingFile ("second.xml")), programs);

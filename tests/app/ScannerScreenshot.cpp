@@ -5,6 +5,7 @@
 // The scanner runs with a temporary home and XDG folders; the window is closed through its own close
 // button afterwards.
 #include "tests/support/ScannerProcess.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/ScannerWindowGeometry.h"
 #include "tests/support/X11Capture.h"
 #include "tests/support/X11Window.h"
@@ -54,18 +55,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    juce::Image image (juce::Image::RGB, picture.width, picture.height, false);
+    const auto image = opaqueImage (picture.width, picture.height, [&] (int x, int y) { return picture.at (x, y); });
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | picture.at (x, y))));
-
-    juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    if (! writePng (image, file))
     {
         std::cerr << "could not write " << argv[1] << "\n";
         return 1;

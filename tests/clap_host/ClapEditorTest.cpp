@@ -3,6 +3,7 @@
 #include "clap_host/ClapEditor.h"
 #include "clap_host/PluginInstance.h"
 #include "tests/clap_host/EditorFixtures.h"
+#include "tests/support/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -98,17 +99,10 @@ namespace
         if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
                                      (unsigned) area.getHeight(), AllPlanes, ZPixmap))
         {
-            juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                    picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000)));
-
+            const auto picture = opaqueImage (area.getWidth(), area.getHeight(),
+                                              [image] (int x, int y) { return (juce::uint32) XGetPixel (image, x, y); });
             XDestroyImage (image);
-            juce::File file (juce::File (folder).getChildFile (name + ".png"));
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (picture, out);
+            writePng (picture, juce::File (folder).getChildFile (name + ".png"));
         }
 
         XCloseDisplay (display);

@@ -1,6 +1,7 @@
 // The gallery's frame: the section registry, the two theme columns and the PNG. What the sections are
 // and how to add one is written in DesignGallery.h.
 #include "tests/gallery/DesignGallery.h"
+#include "tests/support/PngFile.h"
 
 #include "assets/QuelvoraUIFonts.h"
 #include "theme/AppearanceRuntimeState.h"
@@ -160,11 +161,8 @@ int main (int argc, char** argv)
     }
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1])));
-    output.deleteFile();
-    juce::FileOutputStream stream (output);
-    juce::PNGImageFormat png;
 
-    if (! stream.openedOk() || ! png.writeImageToStream (picture, stream))
+    if (! quelvora::test::writePng (picture, output))
     {
         std::cerr << "[GALLERY] Could not write the gallery to " << output.getFullPathName() << "\n";
         return 1;

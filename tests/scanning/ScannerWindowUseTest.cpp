@@ -2,6 +2,7 @@
 // screenshot of the window showing them, the search field, a row menu and the Options menu, each read
 // back from the files and the log they change.
 #include "tests/scanning/ScanFixtures.h"
+#include "tests/support/PngFile.h"
 #include "tests/scanning/ScannerContentGeometry.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/X11Capture.h"
@@ -86,15 +87,7 @@ namespace
         if (picture.width <= 0 || picture.height <= 0)
             return false;
 
-        juce::Image image (juce::Image::RGB, picture.width, picture.height, false);
-
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | picture.at (x, y))));
-
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+        return writePng (opaqueImage (picture.width, picture.height, [&] (int x, int y) { return picture.at (x, y); }), file);
     }
 }
 

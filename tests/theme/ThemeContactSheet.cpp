@@ -10,6 +10,7 @@
 //
 // writes every theme's slots as text instead (one row per theme, the columns named in the first line),
 // which theme/design_themes.py reads to keep its designs apart from the themes it does not design.
+#include "tests/support/PngFile.h"
 #include "theme/QuelvoraThemePalette.h"
 #include "theme/ThemeManager.h"
 
@@ -161,11 +162,8 @@ int main (int argc, char** argv)
     }
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1])));
-    output.deleteFile();
-    juce::FileOutputStream stream (output);
-    juce::PNGImageFormat png;
 
-    if (! stream.openedOk() || ! png.writeImageToStream (sheet, stream))
+    if (! quelvora::test::writePng (sheet, output))
     {
         std::cerr << "[THEME] Could not write the contact sheet to " << output.getFullPathName() << "\n";
         return 1;

@@ -110,7 +110,15 @@ namespace
         CommitClock clock (timed);
         const auto start = nowMs();
 
-        auto snapshot = quelvora::scan::beginScan (scanner, false);
+        auto begun = quelvora::scan::beginScan (scanner, false);
+
+        if (! begun.has_value())
+        {
+            std::fprintf (stderr, "another scanner holds the benchmark's plug-in database\n");
+            std::exit (1);
+        }
+
+        auto snapshot = std::move (*begun);
         quelvora::scan::runScan (scanner, quelvora::scan::gatherSearchFolders (scanner.formatManager, {}),
                                  false, clock, [] { return false; });
         quelvora::scan::finishScan (scanner, snapshot, false);

@@ -1,11 +1,5 @@
 #include "crash/CrashStoreLock.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace quelvora
 {
     CrashStoreLock::CrashStoreLock (const juce::File& storeFolder, const char* lockName)
@@ -13,50 +7,16 @@ namespace quelvora
         if (storeFolder.createDirectory().failed())
             return;
 
-        const auto path = storeFolder.getChildFile (lockName).getFullPathName();
-        const auto opened = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        lock = std::make_unique<FolderLock> (storeFolder, lockName);
 
-        if (opened < 0)
-        {
-            juce::Logger::writeToLog ("[CRASH] Could not open the lock file " + path);
-            return;
-        }
-
-        int result;
-
-        do
-            result = ::flock (opened, LOCK_EX | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-
-        if (result == 0)
-            descriptor = opened;
-        else
-            ::close (opened);
+        if (lock->state() == FolderLock::State::unusable)
+            juce::Logger::writeToLog ("[CRASH] " + lock->problem());
     }
 
-    CrashStoreLock::~CrashStoreLock()
-    {
-        // Closing the only descriptor of the open file releases the lock.
-        if (descriptor >= 0)
-            ::close (descriptor);
-    }
+    CrashStoreLock::~CrashStoreLock() = default;
 
     bool CrashStoreLock::isHeldElsewhere (const juce::File& storeFolder, const char* lockName)
     {
-        const auto path = storeFolder.getChildFile (lockName).getFullPathName();
-        const auto opened = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
-
-        if (opened < 0)
-            return false;
-
-        int result;
-
-        do
-            result = ::flock (opened, LOCK_EX | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-
-        const auto held = result != 0 && errno == EWOULDBLOCK;
-        ::close (opened);
-        return held;
+        return FolderLock::isHeldElsewhere (storeFolder, lockName);
     }
 }

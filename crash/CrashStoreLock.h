@@ -2,17 +2,14 @@
     run twice at once: the review window (one window per report) and the upload run (one upload per
     report).
 
-    It is an advisory lock (flock) on a hidden file in the store folder, so it belongs to the user's own
-    store, is released by the system when its holder ends in any way, and does not pass to the children
-    the holder starts (the file is opened close-on-exec). The framework's InterProcessLock does not fit:
-    its lock file lies in a system-wide temporary folder shared by every user, and its descriptor stays
-    open in child processes.
-
-    Within one process, two locks of the same name over the same store also exclude each other.
+    It is the folder lock of the store folder (a hidden file there, never reached through a link), so it
+    belongs to the user's own store and is released by the system when its holder ends in any way.
 */
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "app/FolderLock.h"
+
+#include <memory>
 
 namespace quelvora
 {
@@ -30,7 +27,7 @@ namespace quelvora
         ~CrashStoreLock();
 
         /** True when this object holds the lock. */
-        bool isHeld() const noexcept { return descriptor >= 0; }
+        bool isHeld() const noexcept { return lock != nullptr && lock->isHeld(); }
 
         /** True when another holder has the lock at this moment (a lock file that cannot be opened
             counts as not held: nobody else can hold it either). */
@@ -38,7 +35,7 @@ namespace quelvora
 
     private:
         //==============================================================================
-        int descriptor = -1;
+        std::unique_ptr<FolderLock> lock;
 
         JUCE_DECLARE_NON_COPYABLE (CrashStoreLock)
     };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -452,6 +455,10 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
     recoveredFromBackup = false;
     juce::String fileText;
 
+    // Taken before the file is read: a commit of another process in between then only looks like a
+    // change still to be loaded, never like one already seen.
+    seenOnDisk = identityOf (databaseFile);
+
     if (auto root = parseCatalogue (databaseFile, fileText))
     {
         dropped = fill (list, *root, filter);
@@ -564,6 +571,7 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     if (! replaceVerified (databaseFile, text, beforeVerifyForTesting))
         return false;
 
+    seenOnDisk = identityOf (databaseFile);
     rememberCommitted (std::move (catalogue), text);
     recoveredFromBackup = false;
     return true;
@@ -578,6 +586,29 @@ bool QuelvoraPluginDatabaseStore::saveWithBackup (const juce::KnownPluginList& l
 
     lastCommittedXml = {};
     return save (list);
+}
+
+bool QuelvoraPluginDatabaseStore::FileIdentity::operator== (const FileIdentity& other) const
+{
+    return std::tie (exists, device, inode, size, changeSeconds, changeNanoseconds)
+        == std::tie (other.exists, other.device, other.inode, other.size, other.changeSeconds, other.changeNanoseconds);
+}
+
+QuelvoraPluginDatabaseStore::FileIdentity QuelvoraPluginDatabaseStore::identityOf (const juce::File& file)
+{
+    struct stat status {};
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return {};
+
+    return { true, (juce::uint64) status.st_dev, (juce::uint64) status.st_ino, (juce::int64) status.st_size,
+             (juce::int64) status.st_ctim.tv_sec, (juce::int64) status.st_ctim.tv_nsec };
+}
+
+bool QuelvoraPluginDatabaseStore::changedOnDiskSinceSeen() const
+{
+    const juce::ScopedLock sl (lock);
+    return ! (identityOf (databaseFile) == seenOnDisk);
 }
 
 //==============================================================================

@@ -64,6 +64,11 @@ public:
     /** Whether a file parses as a catalogue (an XML document whose root is "KNOWNPLUGINS"). */
     static bool holdsCatalogue (const juce::File& file);
 
+    /** Whether the database file is no longer the one this store last loaded or wrote: another process
+        committed (or removed it) since. Every commit moves a new file into place, so a commit of any
+        process gives the database a new identity. */
+    bool changedOnDiskSinceSeen() const;
+
     //==============================================================================
     juce::File databaseFile;
 
@@ -81,6 +86,21 @@ public:
 
 private:
     //==============================================================================
+    /** What tells one database file from another: its device, inode, size and change time. */
+    struct FileIdentity
+    {
+        bool exists = false;
+        juce::uint64 device = 0, inode = 0;
+        juce::int64 size = 0, changeSeconds = 0, changeNanoseconds = 0;
+
+        bool operator== (const FileIdentity&) const;
+    };
+
+    static FileIdentity identityOf (const juce::File& file);
+
+    /** The database file as this store last loaded or wrote it; guarded by lock. */
+    FileIdentity seenOnDisk;
+
     /** The catalogue as one commit sees it: copies of the list's descriptions and blacklist. */
     struct Catalogue
     {

@@ -133,8 +133,16 @@ namespace quelvora::scan
         return folders;
     }
 
-    Snapshot beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified)
+    std::optional<Snapshot> beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified, FolderLock::State* refusal)
     {
+        if (const auto database = scanner.acquireCatalogue(); database != FolderLock::State::held)
+        {
+            if (refusal != nullptr)
+                *refusal = database;
+
+            return std::nullopt;
+        }
+
         scanner.releaseLikelyContainersFromBlacklist();
 
         scanner.cancelRequested = false;
@@ -155,7 +163,7 @@ namespace quelvora::scan
             if (! snapshot.isEmpty() && ! scanner.store.setAside (snapshot))
             {
                 juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan.");
-                return {};
+                return Snapshot();
             }
 
             scanner.knownPlugins.clear();
@@ -203,24 +211,37 @@ namespace quelvora::scan
         return list.addTypes (missing) > 0;
     }
 
-    void finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
+    namespace
     {
-        const auto restoring = restore && putBack (scanner.knownPlugins, snapshot);
-        snapshot.clear();
-
-        // The commits of an interrupted rescan rotated the catalogue out of the backup as well; a
-        // restored catalogue goes to both.
-        const auto committed = restoring ? scanner.store.saveWithBackup (scanner.knownPlugins)
-                                         : scanner.store.save (scanner.knownPlugins);
-
-        if (! committed)
+        /** Puts the snapshot back when asked, commits, and removes the set-aside once the commit holds. */
+        bool closeScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
         {
-            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
-            return;
-        }
+            const auto restoring = restore && putBack (scanner.knownPlugins, snapshot);
+            snapshot.clear();
 
-        if (! scanner.store.discardSetAside())
-            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove the set-aside catalogue of the last rescan.");
+            // The commits of an interrupted rescan rotated the catalogue out of the backup as well; a
+            // restored catalogue goes to both.
+            const auto committed = restoring ? scanner.store.saveWithBackup (scanner.knownPlugins)
+                                             : scanner.store.save (scanner.knownPlugins);
+
+            if (! committed)
+            {
+                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+                return false;
+            }
+
+            if (! scanner.store.discardSetAside())
+                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove the set-aside catalogue of the last rescan.");
+
+            return true;
+        }
+    }
+
+    bool finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
+    {
+        const auto committed = closeScan (scanner, snapshot, restore);
+        scanner.releaseCatalogue();
+        return committed;
     }
 
     void restoreInterruptedRescan (QuelvoraPluginScanner& scanner)
@@ -230,7 +251,7 @@ namespace quelvora::scan
 
         auto snapshot = scanner.store.setAsideDescriptions();
         juce::Logger::writeToLog ("[PLUGIN SCANNER] A rescan of verified plug-ins was cut short; its verified entries are put back.");
-        finishScan (scanner, snapshot, true);
+        closeScan (scanner, snapshot, true);
     }
 
     bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file)

@@ -10,6 +10,7 @@
 #include "scanning/QuelvoraPluginScanner.h"
 
 #include <functional>
+#include <optional>
 
 namespace quelvora::scan
 {
@@ -45,29 +46,35 @@ namespace quelvora::scan
         left out. */
     juce::StringArray gatherSearchFolders (juce::AudioPluginFormatManager& formats, const juce::StringArray& customFolders);
 
-    /** Readies the scanner for a new scan: likely multi-plug-in containers leave the blacklist, the
-        cancel flag is cleared, the start time taken and the records emptied. For a rescan of verified
-        entries the catalogue's descriptions are first kept in the store's set-aside file, then returned
-        and removed from the catalogue (the blacklist stays), and the emptied catalogue is committed; a
-        process killed during the rescan finds them there at its next start. When they cannot be kept,
-        the catalogue is left as it is and the snapshot is empty. */
-    Snapshot beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified);
+    /** Readies the scanner for a new scan. The scan first takes the database for this process (the
+        scanner's acquireCatalogue), and nothing happens when another process holds it or its lock
+        cannot be used: then there is no snapshot, and refusal (when given) says which. Otherwise likely multi-plug-in containers leave the
+        blacklist, the cancel flag is cleared, the start time taken and the records emptied. For a
+        rescan of verified entries the catalogue's descriptions are first kept in the store's set-aside
+        file, then returned and removed from the catalogue (the blacklist stays), and the emptied
+        catalogue is committed; a process killed during the rescan finds them there at its next start.
+        When they cannot be kept, the catalogue is left as it is and the snapshot is empty. The
+        database stays with this process until finishScan. */
+    std::optional<Snapshot> beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified,
+                                       FolderLock::State* refusal = nullptr);
 
     /** Walks the formats in order over the folders, examining every file that needs it, and writes the
         report at the end, also when stopped. shouldStop is tested before each format and each file. */
     void runScan (QuelvoraPluginScanner& scanner, const juce::StringArray& searchFolders, bool rescanVerified,
                   Progress& progress, const std::function<bool()>& shouldStop);
 
-    /** Closes a scan: when restore is set, the snapshot is put back; the snapshot is emptied, the
-        catalogue committed, and once that commit has succeeded the store's set-aside file is removed. */
-    void finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore);
+    /** Closes a scan that beginScan started: when restore is set, the snapshot is put back; the
+        snapshot is emptied, the catalogue committed, and once that commit has succeeded the store's
+        set-aside file is removed. The database is then given up. True when the commit succeeded. */
+    bool finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore);
 
     /** Puts back every description of the snapshot that the list lacks (the framework's duplicate
         test) and whose file is not blacklisted; true when any was put back. */
     bool putBack (juce::KnownPluginList& list, const Snapshot& snapshot);
 
-    /** At start-up: puts back the catalogue that a rescan cut short by the end of its process had set
-        aside, commits it to the database and its backup, and then removes the set-aside file. */
+    /** Puts back the catalogue that a rescan cut short by the end of its process had set aside, commits
+        it to the database and its backup, and then removes the set-aside file. Only for the process
+        that holds the database: the scanner does it when it takes the database. */
     void restoreInterruptedRescan (QuelvoraPluginScanner& scanner);
 
     /** Writes the scan report to the file as UTF-8 without a byte-order mark, every line ending in a

@@ -82,8 +82,12 @@ QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folde
     releaseContainers (knownPlugins, facts != nullptr ? &facts->multiPluginContainers : nullptr);
 
     // A rescan of verified entries that its process did not live to close left the catalogue it had
-    // set aside beside the database.
-    quelvora::scan::restoreInterruptedRescan (*this);
+    // set aside beside the database; taking the database puts it back. While another process holds
+    // the database, the set-aside may be that process's own running rescan, so it is left alone.
+    if (acquireCatalogue() == quelvora::FolderLock::State::held)
+        releaseCatalogue();
+    else if (QuelvoraPluginDatabaseStore::setAsideFileFor (store.databaseFile).exists())
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Another scanner holds the plug-in database; the catalogue set aside beside it is left to that scanner.");
 }
 
 QuelvoraPluginScanner::~QuelvoraPluginScanner()
@@ -91,10 +95,97 @@ QuelvoraPluginScanner::~QuelvoraPluginScanner()
     saveDatabase();
 }
 
-void QuelvoraPluginScanner::saveDatabase()
+bool QuelvoraPluginScanner::saveDatabase()
 {
-    if (! store.save (knownPlugins))
+    const auto state = acquireCatalogue();
+
+    if (state != quelvora::FolderLock::State::held)
+    {
+        juce::Logger::writeToLog (state == quelvora::FolderLock::State::heldElsewhere
+                                      ? "[PLUGIN SCANNER] Another scanner holds the plug-in database; nothing committed."
+                                      : "[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+        return false;
+    }
+
+    const auto committed = store.save (knownPlugins);
+    releaseCatalogue();
+
+    if (! committed)
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+
+    return committed;
+}
+
+//==============================================================================
+quelvora::FolderLock::State QuelvoraPluginScanner::acquireCatalogue()
+{
+    const juce::ScopedLock sl (catalogueLockGuard);
+
+    if (catalogueHolds > 0)
+    {
+        ++catalogueHolds;
+        return quelvora::FolderLock::State::held;
+    }
+
+    if (const auto created = paths.pluginDatabase.createDirectory(); created.failed())
+    {
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not create the plug-in database folder: " + created.getErrorMessage());
+        return quelvora::FolderLock::State::unusable;
+    }
+
+    auto lock = std::make_unique<quelvora::FolderLock> (paths.pluginDatabase, catalogueLockName);
+
+    if (lock->state() == quelvora::FolderLock::State::unusable)
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] " + lock->problem());
+
+    if (! lock->isHeld())
+        return lock->state();
+
+    catalogueLock = std::move (lock);
+    catalogueHolds = 1;
+
+    catchUpWithDisk();
+
+    if (QuelvoraPluginDatabaseStore::setAsideFileFor (store.databaseFile).exists())
+        quelvora::scan::restoreInterruptedRescan (*this);
+
+    return quelvora::FolderLock::State::held;
+}
+
+void QuelvoraPluginScanner::releaseCatalogue()
+{
+    const juce::ScopedLock sl (catalogueLockGuard);
+    jassert (catalogueHolds > 0);
+
+    if (catalogueHolds > 0 && --catalogueHolds == 0)
+        catalogueLock.reset();
+}
+
+QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::editCatalogue (const std::function<void()>& change)
+{
+    const auto state = acquireCatalogue();
+
+    if (state != quelvora::FolderLock::State::held)
+        return state == quelvora::FolderLock::State::heldElsewhere ? EditOutcome::heldElsewhere : EditOutcome::unavailable;
+
+    change();
+    const auto committed = saveDatabase();
+    releaseCatalogue();
+    return committed ? EditOutcome::committed : EditOutcome::commitFailed;
+}
+
+void QuelvoraPluginScanner::catchUpWithDisk()
+{
+    if (! store.changedOnDiskSinceSeen())
+        return;
+
+    // What another process committed is the newer catalogue; a change of this process that never
+    // reached the disk gives way to it.
+    store.load (knownPlugins, makeLoadFilter ({}));
+    releaseContainers (knownPlugins, nullptr);
+
+    juce::Logger::writeToLog ("[PLUGIN SCANNER] Another scanner changed the plug-in database; its catalogue of "
+                              + juce::String (knownPlugins.getNumTypes()) + " plug-ins is loaded.");
 }
 
 bool QuelvoraPluginScanner::isSearchedDefaultFolder (const juce::File& folder)

@@ -7,12 +7,15 @@
 */
 #pragma once
 
+#include "app/FolderLock.h"
 #include "app/QuelvoraUserDataPaths.h"
 #include "scanning/QuelvoraPluginDatabaseStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 class QuelvoraPluginScanner
 {
@@ -54,8 +57,40 @@ public:
     /** Adds or replaces the record of a path; the detail is cleaned to one redacted line. */
     void recordScanResult (const juce::String& path, ScanStatus status, const juce::String& detail, juce::int64 durationMs);
 
-    /** Commits the catalogue; a failure is logged and leaves the previous database in place. */
-    void saveDatabase();
+    /** Commits the catalogue; a failure is logged and leaves the previous database in place. True when
+        the database now holds the catalogue. The commit takes the database for the moment it lasts
+        (see acquireCatalogue), so it never happens while another process holds it. */
+    bool saveDatabase();
+
+    //==============================================================================
+    /** Several scanners may run at once over one database folder; one of them at a time may change
+        the catalogue on disk. A process scans, puts back what a cut-short rescan set aside, and edits
+        the catalogue only while it holds the lock of the database folder; the scanner pedal file and
+        the set-aside belong to that process too.
+
+        acquireCatalogue takes the lock without waiting, or counts one more hold when this process has
+        it already. On taking it, a catalogue that another process committed since this one last read
+        or wrote the database is loaded first, so this process never commits a catalogue older than
+        the one on disk; then a set-aside left by a rescan whose process ended is put back. Each
+        successful acquireCatalogue is matched by one releaseCatalogue; the last one lets the lock go.
+        Any thread. */
+    quelvora::FolderLock::State acquireCatalogue();
+    void releaseCatalogue();
+
+    /** The lock file in the database folder. */
+    static constexpr auto catalogueLockName = ".plugin_database.lock";
+
+    /** How a change of the catalogue went. */
+    enum class EditOutcome
+    {
+        committed,     ///< made and on disk
+        commitFailed,  ///< made in memory only; the next commit tries again
+        heldElsewhere, ///< another process holds the database: nothing changed
+        unavailable    ///< the database folder's lock cannot be used (logged): nothing changed
+    };
+
+    /** Makes a change of the catalogue while this process holds the database, and commits it. */
+    EditOutcome editCatalogue (const std::function<void()>& change);
 
     /** A copy of the catalogue's blacklist; safe on any thread while another one changes it. */
     juce::StringArray blacklistedFiles() const;
@@ -130,5 +165,14 @@ public:
     std::atomic<juce::int64> scanStartMs { 0 };
 
 private:
+    //==============================================================================
+    /** Guards catalogueLock and catalogueHolds, which any thread that commits reaches. */
+    juce::CriticalSection catalogueLockGuard;
+    std::unique_ptr<quelvora::FolderLock> catalogueLock;
+    int catalogueHolds = 0;
+
+    /** Loads the database again when another process committed since it was last read or written. */
+    void catchUpWithDisk();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScanner)
 };

@@ -314,9 +314,8 @@ void QuelvoraPluginScannerContent::confirmClearAll()
                                             if (result != 1 || safeThis == nullptr)
                                                 return;
 
-                                            safeThis->scanner.knownPlugins.clear();
-                                            safeThis->scanner.saveDatabase();
-                                            safeThis->refreshList();
+                                            auto& scanner = safeThis->scanner;
+                                            safeThis->changeCatalogue ([&scanner] { scanner.knownPlugins.clear(); });
                                             safeThis->repaint();
                                         }));
 }
@@ -344,8 +343,10 @@ void QuelvoraPluginScannerContent::retrySelected()
     }
 
     const auto path = visibleBlacklist[row];
-    scanner.takeOffBlacklist (path);
-    scanner.saveDatabase();
+
+    if (! changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); }))
+        return;
+
     showingBlacklist = false;
     refreshList();
     setStatus (format ("plugin_scanner.retrying", "Retrying: {plugin}", "{plugin}", QuelvoraPluginScanner::fileNameWithoutExtension (path)),
@@ -407,7 +408,7 @@ void QuelvoraPluginScannerContent::handleScanEnd()
     progressValue = 1.0;
 
     const auto cancelled = cancelPending.exchange (false);
-    quelvora::scan::finishScan (scanner, rescanSnapshot, cancelled);
+    const auto committed = quelvora::scan::finishScan (scanner, rescanSnapshot, cancelled);
     refreshList();
 
     const auto status = cancelled
@@ -415,7 +416,10 @@ void QuelvoraPluginScannerContent::handleScanEnd()
         : format ("plugin_scanner.complete", "Scan complete. Found {count} plugins.", "{count}",
                   juce::String (scanner.knownPlugins.getNumTypes()));
 
-    setStatus (status, QuelvoraDesign::success);
+    if (committed)
+        setStatus (status, QuelvoraDesign::success);
+    else
+        showCatalogueRefusal (QuelvoraPluginScanner::EditOutcome::commitFailed);
 
     scanButton.setButtonText (scanButtonText());
     scanButton.setEnabled (true);
@@ -439,6 +443,40 @@ void QuelvoraPluginScannerContent::setScanControlsEnabled (bool shouldBeEnabled)
 void QuelvoraPluginScannerContent::updateRetryButton()
 {
     retryButton.setEnabled (controlsEnabled && showingBlacklist && listBox.getNumSelectedRows() > 0);
+}
+
+bool QuelvoraPluginScannerContent::changeCatalogue (const std::function<void()>& change)
+{
+    const auto outcome = scanner.editCatalogue (change);
+    refreshList();
+
+    if (outcome != QuelvoraPluginScanner::EditOutcome::committed)
+        showCatalogueRefusal (outcome);
+
+    return outcome == QuelvoraPluginScanner::EditOutcome::committed;
+}
+
+void QuelvoraPluginScannerContent::showCatalogueRefusal (QuelvoraPluginScanner::EditOutcome outcome)
+{
+    struct Refusal
+    {
+        QuelvoraPluginScanner::EditOutcome outcome;
+        const char* key;
+        const char* fallback;
+    };
+
+    static constexpr Refusal refusals[] = {
+        { QuelvoraPluginScanner::EditOutcome::heldElsewhere, "plugin_scanner.database_in_use",
+          "Another scanner window is using the plug-in database. Try again once it has finished." },
+        { QuelvoraPluginScanner::EditOutcome::unavailable, "plugin_scanner.database_unavailable",
+          "The plug-in database folder cannot be locked, so nothing was changed. See the log for the reason." },
+        { QuelvoraPluginScanner::EditOutcome::commitFailed, "plugin_scanner.database_not_saved",
+          "The plug-in database could not be saved; the change lasts until the program ends." },
+    };
+
+    for (const auto& refusal : refusals)
+        if (refusal.outcome == outcome)
+            setStatus (text (refusal.key, refusal.fallback), QuelvoraDesign::error);
 }
 
 void QuelvoraPluginScannerContent::setStatus (const juce::String& statusLine, int colourRole)

@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 class QuelvoraPluginScannerContent : public juce::Component,
                                      public juce::ListBoxModel,
@@ -122,6 +123,13 @@ private:
     void fillFilterMenus();
     void setUpSearchEditor();
     void showView (bool blacklist);
+
+    /** Makes a change of the catalogue through the scanner and rebuilds the list; when the change did
+        not reach the disk, the status line says why. True when it was committed. */
+    bool changeCatalogue (const std::function<void()>& change);
+
+    /** Says in the status line why the catalogue was not changed or not committed. */
+    void showCatalogueRefusal (QuelvoraPluginScanner::EditOutcome outcome);
 
     /** Puts a file or identifier on the blacklist and takes its description out of the catalogue. */
     void disable (const juce::String& fileOrIdentifier, const juce::PluginDescription& description);

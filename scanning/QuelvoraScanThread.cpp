@@ -56,6 +56,19 @@ void QuelvoraPluginScannerContent::startScan()
     if (scanFinished.exchange (false))
         handleScanEnd();
 
+    // Nothing changes while another scanner has the database: this one scans nothing.
+    auto refusal = quelvora::FolderLock::State::held;
+    auto begun = quelvora::scan::beginScan (scanner, rescanVerifiedToggle.getToggleState(), &refusal);
+
+    if (! begun.has_value())
+    {
+        showCatalogueRefusal (refusal == quelvora::FolderLock::State::heldElsewhere ? QuelvoraPluginScanner::EditOutcome::heldElsewhere
+                                                                                    : QuelvoraPluginScanner::EditOutcome::unavailable);
+        return;
+    }
+
+    rescanSnapshot = std::move (*begun);
+
     // The scan button cancels from now on.
     scanButton.setButtonText (quelvora::localization::text ("plugin_scanner.cancel_scan", "Cancel Scan"));
     scanButton.setEnabled (true);
@@ -71,8 +84,6 @@ void QuelvoraPluginScannerContent::startScan()
 
     cancelPending = false;
     scanning = true;
-
-    rescanSnapshot = quelvora::scan::beginScan (scanner, rescanVerifiedToggle.getToggleState());
 
     setScanControlsEnabled (false);
     progressBar.setVisible (true);

@@ -137,25 +137,23 @@ void QuelvoraPluginScannerContent::handleOptionsResult (int result, const juce::
 
         case removeMissingItem:
         {
-            const auto removed = quelvora::scannerlist::removeMissing (scanner.knownPlugins);
-            if (removed > 0)
-                scanner.saveDatabase();
+            int removed = 0;
 
-            refreshList();
-            setStatus (format ("plugin_scanner.missing_removed", "Removed {count} missing plug-ins.", "{count}", juce::String (removed)),
-                       QuelvoraDesign::success);
+            if (changeCatalogue ([this, &removed] { removed = quelvora::scannerlist::removeMissing (scanner.knownPlugins); }))
+                setStatus (format ("plugin_scanner.missing_removed", "Removed {count} missing plug-ins.", "{count}", juce::String (removed)),
+                           QuelvoraDesign::success);
             break;
         }
 
         case clearBlacklistItem:
             // One by one through the scanner, so that the pedal file lets go of them too.
-            for (const auto& path : scanner.blacklistedFiles())
-                scanner.takeOffBlacklist (path);
-
-            scanner.saveDatabase();
-            refreshList();
-            setStatus (text ("plugin_scanner.blacklist_cleared", "Blacklist cleared. Scan again to retry those plug-ins."),
-                       QuelvoraDesign::success);
+            if (changeCatalogue ([this]
+                                 {
+                                     for (const auto& path : scanner.blacklistedFiles())
+                                         scanner.takeOffBlacklist (path);
+                                 }))
+                setStatus (text ("plugin_scanner.blacklist_cleared", "Blacklist cleared. Scan again to retry those plug-ins."),
+                           QuelvoraDesign::success);
             break;
 
         case showDatabaseItem:
@@ -225,8 +223,9 @@ void QuelvoraPluginScannerContent::handleRowResult (int result, const juce::Stri
             break;
 
         case retryItem:
-            scanner.takeOffBlacklist (path);
-            scanner.saveDatabase();
+            if (! changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); }))
+                break;
+
             showingBlacklist = false;
             startScan();
             refreshList();
@@ -289,17 +288,16 @@ void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce
 
 void QuelvoraPluginScannerContent::enable (const juce::String& path)
 {
-    scanner.takeOffBlacklist (path);
-    scanner.saveDatabase();
-    refreshList();
+    changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); });
 }
 
 void QuelvoraPluginScannerContent::disable (const juce::String& fileOrIdentifier, const juce::PluginDescription& description)
 {
-    scanner.knownPlugins.addToBlacklist (fileOrIdentifier);
-    scanner.knownPlugins.removeType (description);
-    scanner.saveDatabase();
-    refreshList();
+    changeCatalogue ([this, &fileOrIdentifier, &description]
+                     {
+                         scanner.knownPlugins.addToBlacklist (fileOrIdentifier);
+                         scanner.knownPlugins.removeType (description);
+                     });
 }
 
 //==============================================================================

@@ -230,7 +230,8 @@ TEST_F (Scanner, ARescanThatCannotSetTheCatalogueAsideLeavesItInPlace)
 
     const auto snapshot = quelvora::scan::beginScan (scanner, true);
 
-    EXPECT_TRUE (snapshot.isEmpty());
+    ASSERT_TRUE (snapshot.has_value());
+    EXPECT_TRUE (snapshot->isEmpty());
     EXPECT_EQ (scanner.knownPlugins.getNumTypes(), 1);
     EXPECT_EQ (database.loadFileAsString(), before);
     EXPECT_EQ (log.count ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan."), 1);

@@ -295,3 +295,127 @@ TEST (ScanWindow, KillingTheScannerWhileAWorkerHangsLeavesNoProcessOrFolderBehin
     ASSERT_EQ (cached.size(), 1u);
     EXPECT_EQ (cached.front().rfind ("juce-lv2-resources-", 0), 0u) << cached.front();
 }
+
+namespace
+{
+    /** How many lines of the shared process log hold the text. */
+    int logLinesWith (const IsolatedUser& user, const std::string& text)
+    {
+        const auto log = readFile (user.quelvoraData() / "Logs" / "log.txt");
+        int count = 0;
+
+        for (auto at = log.find (text); at != std::string::npos; at = log.find (text, at + text.size()))
+            ++count;
+
+        return count;
+    }
+}
+
+// Two scanner windows of one user, as someone with two windows open would use them: while one scans
+// (held up by a plug-in that hangs), the other can neither scan nor change the catalogue and says so;
+// once the first is done, the second scans its custom folder on top of what the first committed, and
+// the first, now behind, closes without taking anything away. Then a "Rescan Verified" of a new
+// window is killed while the second window is open, and every verified entry is still there when
+// the second one closes.
+TEST (ScanWindow, TwoWindowsOnOneDatabaseLoseNothingAndQuarantineNoGoodPlugin)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    IsolatedUser user;
+    const auto databaseFolder = user.quelvoraData() / "PluginDatabase";
+    const juce::File database (juce::String ((databaseFolder / "plugin_database.xml").string()));
+    const auto inUse = "[PLUGIN SCANNER] Another scanner window is using the plug-in database. Try again once it has finished.";
+
+    for (int i = 0; i < 3; ++i)
+        fixtures::copyVst3Bundle ("QuelvoraTestEffect", user.home() / ".vst3", "Effect" + std::to_string (i));
+
+    fixtures::installExampleAmp (user.home());
+    const auto custom = user.root() / "custom plug-ins";
+    const auto instrument = fixtures::copyVst3Bundle ("QuelvoraTestInstrument", custom).string();
+    writeFile (databaseFolder / "custom_folders.txt", custom.string());
+
+    const auto installHanging = [&] { return fixtures::copyVst3Bundle ("QuelvoraHangingPlugin", user.home() / ".vst3").string(); };
+    const auto hanging = installHanging();
+    const auto hangs = [&] { return ! processesMentioning (hanging).empty(); };
+
+    // The first window scans and is held up by the hanging plug-in.
+    // The windows stand side by side, so that a click meant for one never lands on the other.
+    const auto openApart = [] (ScannerProcess& process, int x, int y)
+    {
+        auto window = x11::waitForWindowOf (process.pid(), std::chrono::seconds (20));
+
+        if (window.has_value())
+        {
+            x11::moveTo (*window, x, y);
+            x11::steadyGeometry (*window);
+        }
+
+        return window;
+    };
+
+    auto first = std::make_unique<ScannerProcess> (user, std::vector<std::string> {});
+    const auto firstWindow = openApart (*first, 0, 0);
+    ASSERT_TRUE (firstWindow.has_value()) << first->standardError();
+    clickScanButton (*firstWindow);
+    ASSERT_TRUE (waitUntil (hangs, std::chrono::seconds (30)));
+
+    // The second window's scan is refused, and it starts no worker.
+    ScannerProcess second (user, {});
+    const auto secondWindow = openApart (second, 960, 400);
+    ASSERT_TRUE (secondWindow.has_value()) << second.standardError();
+    clickScanButton (*secondWindow);
+    ASSERT_TRUE (waitUntil ([&] { return logLinesWith (user, inUse) == 1; }, std::chrono::seconds (10)));
+    EXPECT_TRUE (processesMentioning (instrument).empty());
+
+    // The first one's scan is cancelled; the hanging plug-in leaves the machine.
+    clickScanButton (*firstWindow);
+    ASSERT_TRUE (waitUntil ([&] { return logLinesWith (user, "Scan cancelled safely.") == 1; }, std::chrono::seconds (20)));
+    std::filesystem::remove_all (hanging);
+
+    clickScanButton (*secondWindow);
+    ASSERT_TRUE (waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (60)));
+
+    const auto everything = catalogueIn (database);
+    juce::StringArray files;
+
+    for (const auto& type : everything)
+        files.addIfNotAlreadyThere (type.fileOrIdentifier);
+
+    EXPECT_EQ (files.size(), 5) << files.joinIntoString (", ");
+    EXPECT_TRUE (files.contains (instrument));
+    EXPECT_TRUE (files.contains (fixtures::exampleAmpIdentifier));
+
+    // The first window, whose catalogue is now the older one, closes without taking anything away.
+    x11::clickScannerCloseButton (*firstWindow);
+    ASSERT_EQ (first->waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    EXPECT_EQ (entriesMissingFrom (database, everything).joinIntoString (", "), "");
+
+    // A new window rescans and is killed while the rescan has the verified entries out of the
+    // database; the second window, still open, leaves what the rescan set aside alone until it takes
+    // the database itself, when it closes.
+    installHanging();
+    first = std::make_unique<ScannerProcess> (user, std::vector<std::string> {});
+    const auto rescanWindow = openApart (*first, 0, 0);
+    ASSERT_TRUE (rescanWindow.has_value()) << first->standardError();
+    clickRescanVerifiedToggle (*rescanWindow);
+    clickScanButton (*rescanWindow);
+    ASSERT_TRUE (waitUntil (hangs, std::chrono::seconds (30)));
+    clickScanButton (*secondWindow);
+    ASSERT_TRUE (waitUntil ([&] { return logLinesWith (user, inUse) == 2; }, std::chrono::seconds (10)));
+    ASSERT_FALSE (entriesMissingFrom (database, everything).isEmpty()) << "the rescan has the entries out";
+    first->kill();
+
+    x11::clickScannerCloseButton (*secondWindow);
+    ASSERT_EQ (second.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    EXPECT_EQ (entriesMissingFrom (database, everything).joinIntoString (", "), "");
+    EXPECT_FALSE (std::filesystem::exists (databaseFolder / "plugin_database.xml.rescan"));
+
+    // No good plug-in was quarantined along the way.
+    juce::KnownPluginList onDisk;
+
+    if (const auto xml = juce::parseXML (database))
+        onDisk.recreateFromXml (*xml);
+
+    for (const auto& file : onDisk.getBlacklistedFiles())
+        EXPECT_EQ (file, juce::String (hanging)) << "only the plug-in a killed scan died on";
+}

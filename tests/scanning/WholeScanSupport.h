@@ -126,7 +126,9 @@ namespace quelvora::test
             fractions it reported, in order. */
         void scanAll (bool rescanVerified = false, const juce::StringArray& customFolders = {})
         {
-            auto snapshot = quelvora::scan::beginScan (*scanner, rescanVerified);
+            auto begun = quelvora::scan::beginScan (*scanner, rescanVerified);
+            ASSERT_TRUE (begun.has_value());
+            auto snapshot = std::move (*begun);
             RecordedProgress progress;
             quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, customFolders),
                                      rescanVerified, progress, [] { return false; });

@@ -140,7 +140,9 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
     ASSERT_GE (before.size(), 3);
 
     installVst3 ("QuelvoraHangingPlugin");
-    auto snapshot = quelvora::scan::beginScan (*scanner, true);
+    auto begun = quelvora::scan::beginScan (*scanner, true);
+    ASSERT_TRUE (begun.has_value());
+    auto snapshot = std::move (*begun);
 
     // Set aside and committed empty: the database refills as the rescan verifies files.
     juce::StringArray setAside;
@@ -207,6 +209,7 @@ TEST_F (WholeScanTest, RestoreSkipsWhatIsPresentAgainOrBlacklisted)
     scanner->knownPlugins.addToBlacklist (quarantined.fileOrIdentifier);
 
     quelvora::scan::Snapshot snapshot { present, missing, quarantined };
+    ASSERT_EQ (scanner->acquireCatalogue(), quelvora::FolderLock::State::held);
     quelvora::scan::finishScan (*scanner, snapshot, true);
 
     const auto types = scanner->knownPlugins.getTypes();

@@ -1,0 +1,119 @@
+// The folder lock as another process, a planted link or a stray file in its place would meet it.
+#include "app/FolderLock.h"
+#include "tests/support/ScannerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quelvora;
+using namespace quelvora::test;
+namespace fs = std::filesystem;
+
+namespace
+{
+    constexpr auto lockName = ".test.lock";
+
+    juce::File asFile (const fs::path& path) { return juce::File (juce::String (path.string())); }
+
+    class FolderLockTest : public ::testing::Test
+    {
+    protected:
+        ~FolderLockTest() override { fs::remove_all (root); }
+
+        const fs::path root = makeTemporaryFolder ("quelvora-folder-lock");
+        const fs::path folder = [this] { fs::create_directories (root / "store"); return root / "store"; }();
+        const fs::path lockPath = folder / lockName;
+    };
+}
+
+TEST_F (FolderLockTest, OneHolderAtATimeAndTheLockGoesWithItsHolder)
+{
+    auto first = std::make_unique<FolderLock> (asFile (folder), lockName);
+    ASSERT_EQ (first->state(), FolderLock::State::held);
+    EXPECT_TRUE (FolderLock::isHeldElsewhere (asFile (folder), lockName));
+
+    FolderLock second (asFile (folder), lockName);
+    EXPECT_EQ (second.state(), FolderLock::State::heldElsewhere);
+    EXPECT_TRUE (second.problem().isEmpty());
+
+    // A child started while the lock is held does not keep it once the holder lets go.
+    // (It says so once it runs the new program, whose start closed what is close-on-exec.)
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "sh", "-c", "echo started; exec sleep 30" }));
+    char started[8] {};
+    ASSERT_EQ (child.readProcessOutput (started, 7), 7);
+    first.reset();
+
+    EXPECT_FALSE (FolderLock::isHeldElsewhere (asFile (folder), lockName));
+    EXPECT_EQ (FolderLock (asFile (folder), lockName).state(), FolderLock::State::held);
+    child.kill();
+
+    struct stat status {};
+    ASSERT_EQ (::lstat (lockPath.c_str(), &status), 0);
+    EXPECT_TRUE (S_ISREG (status.st_mode));
+    EXPECT_EQ (status.st_mode & 0777, 0600u);
+}
+
+TEST_F (FolderLockTest, WhatIsPlantedUnderItsNameIsNeverFollowedNorBlocks)
+{
+    const auto outside = root / "outside";
+    fs::create_directories (outside);
+    writeFile (outside / "private.txt", "mine");
+    fs::permissions (outside / "private.txt", fs::perms::owner_read | fs::perms::owner_write);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> plant;
+        FolderLock::State expected;
+    };
+
+    const Case cases[] = {
+        { "dangling link", [&] { fs::create_symlink (outside / "created-by-the-lock", lockPath); }, FolderLock::State::held },
+        { "link to a private file", [&] { fs::create_symlink (outside / "private.txt", lockPath); }, FolderLock::State::held },
+        { "link to a folder", [&] { fs::create_directory_symlink (outside, lockPath); }, FolderLock::State::held },
+        { "FIFO", [&] { ASSERT_EQ (::mkfifo (lockPath.c_str(), 0600), 0); }, FolderLock::State::unusable },
+        { "folder", [&] { fs::create_directories (lockPath / "inside"); }, FolderLock::State::unusable },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove_all (lockPath);
+        c.plant();
+
+        FolderLock lock (asFile (folder), lockName);
+        EXPECT_EQ (lock.state(), c.expected);
+        EXPECT_EQ (lock.problem().isEmpty(), c.expected != FolderLock::State::unusable) << lock.problem();
+        EXPECT_FALSE (FolderLock::isHeldElsewhere (asFile (folder), lockName) && ! lock.isHeld());
+
+        // Nothing outside the folder was made, opened for writing or changed.
+        EXPECT_FALSE (fs::exists (outside / "created-by-the-lock"));
+        EXPECT_EQ (readFile (outside / "private.txt"), "mine");
+        EXPECT_EQ (fs::status (outside / "private.txt").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+        if (lock.isHeld())
+        {
+            EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (lockPath))) << "the link gave way to a lock file";
+        }
+    }
+}
+
+TEST_F (FolderLockTest, ALockFileOfAnotherAccountIsNotTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another account needs root";
+
+    writeFile (lockPath, "");
+    ASSERT_EQ (::chown (lockPath.c_str(), 65534, 65534), 0);
+
+    FolderLock lock (asFile (folder), lockName);
+    EXPECT_EQ (lock.state(), FolderLock::State::unusable);
+    EXPECT_TRUE (lock.problem().contains ("another account")) << lock.problem();
+    EXPECT_FALSE (FolderLock::isHeldElsewhere (asFile (folder), lockName));
+}

@@ -1,0 +1,188 @@
+// Two scanners over one database folder, as two windows of the program would be: one at a time scans
+// or changes the catalogue, the other changes nothing, and whoever comes next starts from what the
+// last one committed.
+#include "scanning/QuelvoraPluginScannerContent.h"
+#include "tests/scanning/WholeScanSupport.h"
+#include "tests/support/CapturedLog.h"
+#include "theme/QuelvoraPluginUITheme.h"
+
+using namespace quelvora::test;
+using State = quelvora::FolderLock::State;
+using Outcome = QuelvoraPluginScanner::EditOutcome;
+
+namespace
+{
+    juce::PluginDescription plugin (const juce::String& name, const juce::String& file)
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = file;
+        d.uniqueId = name.hashCode();
+        return d;
+    }
+
+    class SharedCatalogue : public WholeScanTest
+    {
+    protected:
+        /** A second scanner on the same folders, as another process of the program. */
+        std::unique_ptr<QuelvoraPluginScanner> makeSecond() { return std::make_unique<QuelvoraPluginScanner> (*folders); }
+
+        /** A whole scan by the fixture's scanner, from its start to its closing commit. */
+        void scanToTheEnd (bool rescanVerified)
+        {
+            auto begun = quelvora::scan::beginScan (*scanner, rescanVerified);
+            ASSERT_TRUE (begun.has_value());
+            RecordedProgress progress;
+            quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}),
+                                     rescanVerified, progress, [] { return false; });
+            ASSERT_TRUE (quelvora::scan::finishScan (*scanner, *begun, false));
+        }
+    };
+}
+
+TEST_F (SharedCatalogue, WhileOneScansTheOtherChangesNothingAndThenStartsFromItsCommits)
+{
+    const auto effect = installVst3 ("QuelvoraTestEffect");
+    auto second = makeSecond();
+    CapturedLog log;
+
+    auto begun = quelvora::scan::beginScan (*scanner, false);
+    ASSERT_TRUE (begun.has_value());
+
+    // The second scanner can neither scan, nor edit, nor commit while the first holds the database.
+    auto refusal = State::held;
+    EXPECT_FALSE (quelvora::scan::beginScan (*second, false, &refusal).has_value());
+    EXPECT_EQ (refusal, State::heldElsewhere);
+    EXPECT_EQ (second->editCatalogue ([&] { second->knownPlugins.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::heldElsewhere);
+    EXPECT_TRUE (second->blacklistedFiles().isEmpty()) << "the refused change was not made";
+    second->knownPlugins.addType (plugin ("Stray", "/opt/p/Stray.vst3"));
+    EXPECT_FALSE (second->saveDatabase());
+    EXPECT_EQ (log.count ("[PLUGIN SCANNER] Another scanner holds the plug-in database; nothing committed."), 1);
+
+    RecordedProgress progress;
+    quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), false, progress,
+                             [] { return false; });
+    ASSERT_TRUE (quelvora::scan::finishScan (*scanner, *begun, false));
+    const auto scanned = filesOf (*catalogueOnDisk());
+    ASSERT_TRUE (scanned.contains (effect));
+    ASSERT_TRUE (scanned.contains (fixtures::exampleAmpIdentifier));
+
+    // Free again: the second scanner's change starts from the first one's catalogue, which replaces
+    // the stray entry it never managed to commit.
+    EXPECT_EQ (second->editCatalogue ([&] { second->knownPlugins.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::committed);
+    EXPECT_EQ (log.count ("[PLUGIN SCANNER] Another scanner changed the plug-in database; its catalogue of "
+                          + juce::String (scanned.size()) + " plug-ins is loaded."), 1);
+
+    const auto onDisk = catalogueOnDisk();
+    EXPECT_EQ (filesOf (*onDisk), scanned);
+    EXPECT_EQ (onDisk->getBlacklistedFiles(), juce::StringArray { "/opt/p/Bad.vst3" });
+
+    // And the first one, whose catalogue is now the older, takes the blacklist entry in before its own
+    // change rather than committing over it.
+    EXPECT_EQ (scanner->editCatalogue ([&] { scanner->knownPlugins.addToBlacklist ("/opt/p/Worse.vst3"); }), Outcome::committed);
+    EXPECT_EQ (catalogueOnDisk()->getBlacklistedFiles(), (juce::StringArray { "/opt/p/Bad.vst3", "/opt/p/Worse.vst3" }));
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), scanned);
+}
+
+TEST_F (SharedCatalogue, ARescansSetAsideBelongsToTheScannerThatHoldsTheDatabase)
+{
+    installVst3 ("QuelvoraTestEffect");
+    installVst3 ("QuelvoraTestInstrument");
+    scanToTheEnd (false);
+    const auto verified = filesOf (*catalogueOnDisk());
+    ASSERT_GE (verified.size(), 3);
+
+    // A rescan empties the database and keeps the verified entries aside, as a rescan cut short by
+    // the end of its process would leave them.
+    auto begun = quelvora::scan::beginScan (*scanner, true);
+    ASSERT_TRUE (begun.has_value());
+    const auto setAside = QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile());
+    ASSERT_TRUE (setAside.existsAsFile());
+    ASSERT_EQ (catalogueOnDisk()->getNumTypes(), 0);
+
+    {
+        CapturedLog log;
+        auto second = makeSecond();
+        EXPECT_EQ (log.count ("[PLUGIN SCANNER] Another scanner holds the plug-in database; the catalogue set aside beside it is left to that scanner."), 1);
+        EXPECT_TRUE (setAside.existsAsFile());
+        second.reset();
+        EXPECT_TRUE (setAside.existsAsFile()) << "its last commit did not take the database either";
+        EXPECT_EQ (catalogueOnDisk()->getNumTypes(), 0);
+    }
+
+    // The rescanning holder lets the database go without closing its rescan, as a process that ends;
+    // the next scanner to take it puts every verified entry back.
+    scanner->releaseCatalogue();
+    auto next = makeSecond();
+    EXPECT_FALSE (setAside.exists());
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
+    EXPECT_EQ (filesOf (next->knownPlugins), verified);
+
+    // The scanner that set it aside has an empty catalogue in memory; its last commit takes in what is
+    // on disk first and so loses nothing.
+    scanner.reset();
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
+}
+
+TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
+{
+    scanner->knownPlugins.addToBlacklist ("/opt/p/Crashy.vst3");
+    scanner->knownPlugins.addType (plugin ("Gone", "/nowhere/Gone.vst3"));
+    ASSERT_TRUE (scanner->saveDatabase());
+    const auto before = databaseFile().loadFileAsString();
+
+    auto content = std::make_unique<QuelvoraPluginScannerContent> (*scanner);
+    content->setSize (920, 650);
+    juce::Label* status = nullptr;
+
+    for (auto* c : content->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (c))
+            status = label;
+
+    ASSERT_NE (status, nullptr);
+    const auto error = QuelvoraPluginUITheme::roleColour (QuelvoraDesign::error);
+    const auto inUse = juce::String ("Another scanner window is using the plug-in database. Try again once it has finished.");
+
+    // Another process holds the database: nothing is changed, nothing is scanned.
+    {
+        quelvora::FolderLock other (folders->pluginDatabase, QuelvoraPluginScanner::catalogueLockName);
+        ASSERT_TRUE (other.isHeld());
+
+        struct Action { const char* name; std::function<void()> run; };
+        const Action actions[] = {
+            { "clear blacklist", [&] { content->handleOptionsResult (5, {}); } },
+            { "remove missing", [&] { content->handleOptionsResult (4, {}); } },
+            { "enable", [&] { content->handleRowResult (1, "/opt/p/Crashy.vst3", {}); } },
+            { "scan", [&] { content->startScan(); } },
+        };
+
+        for (const auto& action : actions)
+        {
+            SCOPED_TRACE (action.name);
+            action.run();
+            EXPECT_EQ (status->getText(), inUse);
+            EXPECT_EQ (status->findColour (juce::Label::textColourId), error);
+            EXPECT_EQ (scanner->blacklistedFiles(), juce::StringArray { "/opt/p/Crashy.vst3" });
+            EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 1);
+            EXPECT_EQ (databaseFile().loadFileAsString(), before);
+        }
+    }
+
+    // A commit that fails (its written file does not read back as written) is not reported as done;
+    // the change stays in memory.
+    scanner->store.beforeVerifyForTesting = [] (const juce::File& written) { written.replaceWithText ("damaged"); };
+
+    content->handleOptionsResult (5, {});
+    EXPECT_EQ (status->getText(), "The plug-in database could not be saved; the change lasts until the program ends.");
+    EXPECT_EQ (status->findColour (juce::Label::textColourId), error);
+    EXPECT_TRUE (scanner->blacklistedFiles().isEmpty());
+
+    content->handleOptionsResult (4, {});
+    EXPECT_EQ (status->getText(), "The plug-in database could not be saved; the change lasts until the program ends.");
+    EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 0);
+    EXPECT_EQ (databaseFile().loadFileAsString(), before);
+
+    content.reset();
+    scanner->store.beforeVerifyForTesting = {};
+}

@@ -55,10 +55,10 @@ void PluginScannerApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    // Every role from here on, the workers included, is covered by crash capture.
+    // Every role from here on, the workers included, is covered by crash capture. Only the scanner
+    // window hands waiting reports on: a scan starts a worker for every plug-in, and each would start
+    // an upload and a review process of its own.
     CrashHandler::initialise (quelvora::build::applicationName, {});
-    quelvora::CrashReports::launchPendingSender();
-    quelvora::CrashReports::launchPendingReview();
 
     if (quelvora::commandline::hasOption (commandLine, "--native-instrument-lifecycle-probe"))
     {
@@ -111,6 +111,9 @@ void PluginScannerApplication::startInteractiveScanner()
 {
     RollingLogManager::initialise();
     juce::Logger::writeToLog ("[BUILD] Standalone scanner " + quelvora::build::buildText());
+
+    quelvora::CrashReports::launchPendingSender();
+    quelvora::CrashReports::launchPendingReview();
 
     folderSet = std::make_unique<QuelvoraUserDataPaths>();
     scanner = std::make_unique<QuelvoraPluginScanner> (*folderSet);

@@ -469,15 +469,33 @@ namespace quelvora
         reviewLock() = std::make_unique<CrashStoreLock> (CrashReports::storeFolder (QuelvoraUserDataPaths()),
                                                          CrashStoreLock::reviewLockName);
 
+        // A store that cannot be locked cannot keep the user's decision either (the reason is logged):
+        // its report is not offered, rather than offered again at every start.
         if (! reviewLock()->isHeld())
         {
-            juce::Logger::writeToLog ("[CRASH] Another review process shows the crash report");
+            juce::Logger::writeToLog (reviewLock()->state() == FolderLock::State::heldElsewhere
+                                          ? "[CRASH] Another review process shows the crash report"
+                                          : "[CRASH] The crash report folder cannot be written; its reports are offered once it can");
             post (onFinished);
             return true;
         }
 
-        const auto record = CrashReports::nextUnreviewedReport();
-        const auto payload = CrashReports::makePayload (record);
+        auto record = CrashReports::nextUnreviewedReport();
+        auto payload = CrashReports::makePayload (record);
+
+        // A report that cannot be read or fails its checks is declined, so that it does not hide the
+        // older reports behind it at every start; the next one is offered instead.
+        while (record != juce::File() && ! isJsonObject (payload))
+        {
+            juce::Logger::writeToLog ("[CRASH] The crash report " + record.getFileName() + " cannot be read or is damaged; declined");
+            CrashReports::decline (record);
+
+            if (! CrashReports::sibling (record, "reviewed.json").existsAsFile())
+                break;
+
+            record = CrashReports::nextUnreviewedReport();
+            payload = CrashReports::makePayload (record);
+        }
 
         if (! isJsonObject (payload))
         {

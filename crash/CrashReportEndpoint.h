@@ -32,7 +32,31 @@ namespace quelvora::crashupload
         the base is empty or its scheme is refused (which is logged). */
     std::optional<juce::URL> uploadAddress (const Endpoint& endpoint);
 
-    /** CrashReports::sendPending to a given endpoint: the seam through which the tests reach a loopback
-        server. */
-    bool sendPendingTo (const juce::File& logsFolder, const Endpoint& endpoint);
+    /** CrashReports::sendPending to a given endpoint at a given moment: the seam through which the tests
+        reach a loopback server and move the clock. */
+    bool sendPendingTo (const juce::File& logsFolder, const Endpoint& endpoint,
+                        juce::Time now = juce::Time::getCurrentTime());
+
+    //==============================================================================
+    /** After a run the endpoint did not answer, or asked to pause (429, 500 and above), no run sends
+        anything for a while: a first pause of a minute, doubled after each such run up to a day, and
+        forgotten at the next confirmation. The pause is kept in the store folder, so that it holds for
+        every process of the system, whichever starts the next run. */
+    constexpr juce::int64 firstPauseSeconds = 60;
+    constexpr juce::int64 longestPauseSeconds = 86400;
+
+    /** The file in the store folder that keeps the pause. */
+    constexpr const char* pauseFileName = "upload-pause.json";
+
+    /** When the pause of the store ends; a time in the past when there is none. */
+    juce::Time pauseEnd (const juce::File& storeFolder);
+
+    /** Whether an answer's body is one JSON object and nothing else but white space around it (the
+        framework's parser would take the object and ignore whatever follows). */
+    bool isOneJsonObject (const juce::String& body);
+
+    /** The largest approval file an upload takes: far above the largest payload a review can make (a
+        log of 48 KiB, two record lines of at most 16 KiB, a note of 1,208 characters and the metadata,
+        each at most six times its size once escaped). A larger one is damaged. */
+    constexpr juce::int64 maxApprovalBytes = 1024 * 1024;
 }

@@ -42,6 +42,32 @@ namespace quelvora
                 juce::Logger::writeToLog (juce::String ("[CRASH] Could not start the process for ") + option);
         }
 
+        //==============================================================================
+        juce::File pauseFile (const juce::File& store) { return store.getChildFile (crashupload::pauseFileName); }
+
+        /** Starts or lengthens the pause after a run that the endpoint did not let finish. */
+        void pause (const juce::File& store, juce::Time now)
+        {
+            const auto previous = juce::JSON::parse (pauseFile (store));
+            const auto previousSeconds = isJsonObject (previous) ? (juce::int64) previous["pause_seconds"] : 0;
+            const auto seconds = previousSeconds > 0 ? juce::jmin (previousSeconds * 2, crashupload::longestPauseSeconds)
+                                                     : crashupload::firstPauseSeconds;
+
+            auto kept = std::make_unique<juce::DynamicObject>();
+            kept->setProperty ("pause_seconds", seconds);
+            kept->setProperty ("until", CrashReports::timeText (now + juce::RelativeTime::seconds ((double) seconds)));
+
+            if (writeJson (pauseFile (store), juce::var (kept.release())))
+                juce::Logger::writeToLog ("[CRASH] Crash reports wait " + juce::String (seconds) + " s before the next upload");
+        }
+
+        void endPause (const juce::File& store)
+        {
+            if (pauseFile (store).exists() && ! pauseFile (store).deleteFile())
+                juce::Logger::writeToLog ("[CRASH] Could not remove the upload pause");
+        }
+
+        //==============================================================================
         struct Answer
         {
             int status = 0;         ///< 0 when no answer arrived
@@ -64,10 +90,15 @@ namespace quelvora
             if (stream == nullptr || answer.status < 200 || answer.status > 299)
                 return answer;
 
-            // One read of at most 4096 bytes: a longer answer is cut and then does not parse.
+            // One read of at most 4096 bytes: a longer answer is cut and then does not parse. Only an
+            // answer that is one object, and nothing more, can confirm.
             juce::HeapBlock<char> bytes (maxAnswerBytes);
             const auto read = stream->read (bytes, maxAnswerBytes);
-            answer.body = juce::JSON::parse (juce::String::fromUTF8 (bytes, juce::jmax (0, read)));
+            const auto text = juce::String::fromUTF8 (bytes, juce::jmax (0, read));
+
+            if (crashupload::isOneJsonObject (text))
+                answer.body = juce::JSON::parse (text);
+
             return answer;
         }
 
@@ -85,13 +116,69 @@ namespace quelvora
     }
 
     //==============================================================================
-    bool crashupload::sendPendingTo (const juce::File& logsFolder, const Endpoint& endpoint)
+    juce::Time crashupload::pauseEnd (const juce::File& storeFolder)
+    {
+        const auto kept = juce::JSON::parse (pauseFile (storeFolder));
+        return isJsonObject (kept) ? juce::Time::fromISO8601 (kept["until"].toString()) : juce::Time();
+    }
+
+    bool crashupload::isOneJsonObject (const juce::String& body)
+    {
+        auto p = body.getCharPointer().findEndOfWhitespace();
+
+        if (*p != '{')
+            return false;
+
+        // The end of the object: the brace that closes the first one, outside strings.
+        int depth = 0;
+        bool inString = false;
+
+        for (; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (c == '\\')
+                {
+                    if ((++p).isEmpty())
+                        return false;
+                }
+                else if (c == '"')
+                {
+                    inString = false;
+                }
+
+                continue;
+            }
+
+            if (c == '"')
+                inString = true;
+            else if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                break;
+        }
+
+        if (p.isEmpty())
+            return false;
+
+        return (++p).findEndOfWhitespace().isEmpty() && isJsonObject (juce::JSON::parse (body));
+    }
+
+    bool crashupload::sendPendingTo (const juce::File& logsFolder, const Endpoint& endpoint, juce::Time now)
     {
         const auto store = logsFolder.getChildFile ("Crashes");
         auto records = recordsOf (store);
 
         if (records.isEmpty())
             return true;
+
+        if (const auto until = pauseEnd (store); now < until)
+        {
+            juce::Logger::writeToLog ("[CRASH] Crash reports wait until " + CrashReports::timeText (until) + " before the next upload");
+            return false;
+        }
 
         const CrashStoreLock lock (store, CrashStoreLock::uploadLockName);
 
@@ -116,6 +203,17 @@ namespace quelvora
             if (++attempts > maxAttemptsPerRun)
                 return false;
 
+            // An approval larger than any review makes is damaged: it is never sent, and it stops
+            // being pending.
+            if (CrashReports::sibling (record, "approved.json").getSize() > maxApprovalBytes)
+            {
+                juce::Logger::writeToLog ("[CRASH] The approval of " + record.getFileName() + " is larger than any review makes; declined");
+                CrashReports::sibling (record, "approved.json").deleteFile();
+                CrashReports::decline (record);
+                result = false;
+                continue;
+            }
+
             const auto approval = juce::JSON::parse (CrashReports::sibling (record, "approved.json"));
 
             if (! isJsonObject (approval) || ! static_cast<bool> (approval.getProperty ("user_consent", false)))
@@ -137,6 +235,7 @@ namespace quelvora
                 if (! writeJson (CrashReports::sibling (record, "sent.json"), juce::var (sent.release())))
                     result = false;
 
+                endPause (store);
                 continue;
             }
 
@@ -144,7 +243,10 @@ namespace quelvora
                                       + " (status " + juce::String (answer.status) + ")");
 
             if (endsTheRun (answer.status))
+            {
+                pause (store, now);
                 return false;
+            }
 
             result = false;
         }
@@ -172,6 +274,10 @@ namespace quelvora
         const auto records = recordsOf (store);
 
         if (std::none_of (records.begin(), records.end(), isDueForUpload))
+            return;
+
+        // The endpoint asked for a pause (or did not answer): no process asks it again before its end.
+        if (juce::Time::getCurrentTime() < crashupload::pauseEnd (store))
             return;
 
         // A running upload run already takes care of it (or of the reports it listed).

@@ -197,8 +197,9 @@ namespace quelvora
 
         auto* object = payload.getDynamicObject();
         object->setProperty ("occurred_at", occurredAt (recordText));
-        object->setProperty ("exception_code", crashpayload::field (recordText, "Exception Code:"));
-        object->setProperty ("fault_module", crashpayload::field (recordText, "Fault Module:"));
+        // The record's fields go out redacted like the log that holds the same lines.
+        object->setProperty ("exception_code", privacy::redactForReport (crashpayload::field (recordText, "Exception Code:")));
+        object->setProperty ("fault_module", privacy::redactForReport (crashpayload::field (recordText, "Fault Module:")));
 
         const auto tail = crashpayload::logTail (record.getParentDirectory().getParentDirectory().getChildFile (logFileName));
         const auto log = privacy::redactForReport (recordText + logSeparator + tail);

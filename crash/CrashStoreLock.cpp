@@ -1,11 +1,17 @@
 #include "crash/CrashStoreLock.h"
 
+#include "crash/QuelvoraCrashReports.h"
+
 namespace quelvora
 {
     CrashStoreLock::CrashStoreLock (const juce::File& storeFolder, const char* lockName)
     {
-        if (storeFolder.createDirectory().failed())
+        if (const auto created = crashfiles::createStoreFolder (storeFolder); created.failed())
+        {
+            juce::Logger::writeToLog ("[CRASH] Could not create the crash report folder " + storeFolder.getFullPathName()
+                                      + ": " + created.getErrorMessage());
             return;
+        }
 
         lock = std::make_unique<FolderLock> (storeFolder, lockName);
 

@@ -29,6 +29,10 @@ namespace quelvora
         /** True when this object holds the lock. */
         bool isHeld() const noexcept { return lock != nullptr && lock->isHeld(); }
 
+        /** Whether the lock is held here, by another holder, or cannot be had at all (the store folder
+            or its lock file cannot be made or used: the reason is logged). */
+        FolderLock::State state() const noexcept { return lock != nullptr ? lock->state() : FolderLock::State::unusable; }
+
         /** True when another holder has the lock at this moment (a lock file that cannot be opened
             counts as not held: nobody else can hold it either). */
         static bool isHeldElsewhere (const juce::File& storeFolder, const char* lockName);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quelvora
@@ -146,6 +148,27 @@ namespace quelvora
         return true;
     }
 
+    juce::Result crashfiles::createStoreFolder (const juce::File& storeFolder)
+    {
+        if (const auto parent = storeFolder.getParentDirectory().createDirectory(); parent.failed())
+            return parent;
+
+        const auto path = storeFolder.getFullPathName();
+
+        if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+            return juce::Result::fail (std::strerror (errno));
+
+        struct stat status {};
+
+        if (::lstat (path.toRawUTF8(), &status) != 0 || ! S_ISDIR (status.st_mode))
+            return juce::Result::fail ("not a folder");
+
+        if (status.st_uid == ::geteuid() && (status.st_mode & 0077) != 0 && ::chmod (path.toRawUTF8(), 0700) != 0)
+            return juce::Result::fail (std::strerror (errno));
+
+        return juce::Result::ok();
+    }
+
     //==============================================================================
     juce::File CrashReports::storeFolder (const QuelvoraUserDataPaths& folders)
     {
@@ -167,7 +190,7 @@ namespace quelvora
         const auto folders = root == juce::File() ? QuelvoraUserDataPaths() : QuelvoraUserDataPaths (root);
         const auto store = storeFolder (folders);
 
-        if (const auto created = store.createDirectory(); created.failed())
+        if (const auto created = crashfiles::createStoreFolder (store); created.failed())
         {
             juce::Logger::writeToLog ("[CRASH] Could not create the crash report folder " + store.getFullPathName()
                                       + ": " + created.getErrorMessage());

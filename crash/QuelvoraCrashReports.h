@@ -110,6 +110,11 @@ namespace quelvora
 
     namespace crashfiles
     {
+        /** Creates the report store folder (and any missing parents) readable by its owner only, and
+            takes an existing store folder of the user's back to that mode; the reports hold the user's
+            own words and log. A failure is returned, not logged. */
+        juce::Result createStoreFolder (const juce::File& storeFolder);
+
         /** Writes every byte to a descriptor, going on after interruptions and partial writes; true when
             all were written. Async-signal-safe: the crash path writes the record with it. */
         bool writeAll (int descriptor, const void* bytes, size_t count) noexcept;

@@ -121,9 +121,69 @@ INSTANTIATE_TEST_SUITE_P (Table, Answers, ::testing::Values (
     AnswerCase { "not_json", { { 200, "thanks", {} }, confirmation() }, 2, false, true },
     AnswerCase { "an_array", { { 200, R"([{"ok":true,"report_id":"{report_id}"}])", {} }, confirmation() }, 2, false, true },
     AnswerCase { "answer_over_4096_bytes", { { 200, longAnswer, {} }, confirmation() }, 2, false, true },
+    AnswerCase { "confirmation_followed_by_html", { { 200, R"({"ok":true,"report_id":"{report_id}"}<html><p>hi</p></html>)", {} },
+                                                    confirmation() }, 2, false, true },
+    AnswerCase { "confirmation_followed_by_a_second_object", { { 200, R"({"ok":true,"report_id":"{report_id}"} {})", {} },
+                                                               confirmation() }, 2, false, true },
     AnswerCase { "redirect_is_not_followed", { { 302, "", "Location: /api/elsewhere\r\n" }, confirmation() }, 2, false, true },
-    AnswerCase { "confirmation_then_no_answer", { confirmation() }, 2, true, false }),
+    AnswerCase { "confirmation_in_white_space_then_no_answer",
+                 { { 200, " \r\n\t{\"ok\": true, \"report_id\": \"{report_id}\", \"note\": \"a } in \\\" text\"}\r\n ", {} } },
+                 2, true, false }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// After a run the endpoint stopped, no run asks it again until the pause has passed, whichever process
+// runs it; the pause doubles up to a day and ends with a confirmation.
+TEST_F (Upload, AStoppedRunPausesEveryRunUntilThePauseHasPassed)
+{
+    const auto record = addApprovedReport();
+    std::vector<ScriptedAnswer> answers (16, { 500, "", {} });
+    answers.push_back (confirmation());
+    LoopbackEndpoint server (answers);
+    const auto store = asFile (logs() / "Crashes");
+    const auto run = [&] (juce::Time now) { return upload::sendPendingTo (asFile (logs()), { server.base(), true }, now); };
+
+    auto now = juce::Time::getCurrentTime();
+    EXPECT_FALSE (run (now));
+    ASSERT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (upload::pauseEnd (store).toMilliseconds() / 1000, (now + juce::RelativeTime::seconds (60)).toMilliseconds() / 1000);
+
+    EXPECT_FALSE (run (now + juce::RelativeTime::seconds (59)));
+    EXPECT_EQ (server.requests().size(), 1u) << "still paused";
+
+    // Each stopped run doubles the pause, up to a day.
+    juce::int64 expected = 60;
+
+    for (size_t request = 2; request <= 16; ++request)
+    {
+        now = upload::pauseEnd (store) + juce::RelativeTime::seconds (1);
+        EXPECT_FALSE (run (now));
+        ASSERT_EQ (server.requests().size(), request);
+        expected = std::min<juce::int64> (expected * 2, 86400);
+        EXPECT_EQ ((upload::pauseEnd (store) - now).inSeconds(), (double) expected) << request;
+    }
+
+    EXPECT_EQ (expected, 86400);
+
+    // A confirmation ends the pause.
+    EXPECT_TRUE (run (upload::pauseEnd (store) + juce::RelativeTime::seconds (1)));
+    EXPECT_TRUE (isSent (record));
+    EXPECT_FALSE (store.getChildFile (upload::pauseFileName).exists());
+}
+
+TEST_F (Upload, AnApprovalLargerThanAnyReviewMakesIsDeclinedUnsent)
+{
+    const auto huge = addApprovedReport (2);
+    const auto fine = addApprovedReport (1);
+    const auto approval = CrashReports::sibling (huge, "approved.json");
+    ASSERT_TRUE (approval.replaceWithText (R"({"user_consent": true, "log": ")" + juce::String::repeatedString ("x", (int) upload::maxApprovalBytes) + "\"}"));
+    LoopbackEndpoint server ({ confirmation(), confirmation() });
+
+    EXPECT_FALSE (run (server));
+    EXPECT_EQ (server.reportIds(), std::vector<std::string> { reportId (fine).toStdString() });
+    EXPECT_FALSE (approval.exists());
+    EXPECT_TRUE (CrashReports::sibling (huge, "reviewed.json").existsAsFile());
+    EXPECT_TRUE (run (server)) << "the declined report is not pending any more";
+}
 
 TEST_F (Upload, WithoutConsentNothingIsSentButTheReportCounts)
 {

@@ -47,20 +47,26 @@ TEST_F (UploadProcess, TheUploadRoleSendsEachApprovedReportOnceAndQuits)
     EXPECT_EQ (server.requests().size(), 1u) << "a sent report is not sent again";
 }
 
-TEST_F (UploadProcess, EveryStartHandsAnApprovedReportToOneUploadProcess)
+// A scan starts a worker for every plug-in: none of them hands a report on, to an upload or a review.
+TEST_F (UploadProcess, WorkersStartNeitherAnUploadNorAReviewProcess)
 {
     AdoptedOrphans orphans;
-    const auto record = addApprovedReport();
+    const auto approved = addApprovedReport (1);
+    const auto unreviewed = addReport();
     LoopbackEndpoint server ({ confirmation() });
 
-    const auto worker = runScanner (user, { "--plugin-scan-worker" }, std::chrono::seconds (30), endpointOf (server));
-    EXPECT_EQ (worker.exitCode, 42);
-    EXPECT_EQ (orphans.reapAll (std::chrono::seconds (20)), std::vector<int> { 0 }) << "one upload process";
-    EXPECT_EQ (server.requests().size(), 1u);
-    EXPECT_TRUE (CrashReports::sibling (record, "sent.json").existsAsFile());
+    for (const auto& role : { std::vector<std::string> { "--plugin-scan-worker" },
+                              std::vector<std::string> { "--generator-sound-worker" },
+                              std::vector<std::string> { "--native-instrument-lifecycle-probe" } })
+    {
+        SCOPED_TRACE (role.front());
+        runScanner (user, role, std::chrono::seconds (30), endpointOf (server));
+        EXPECT_TRUE (orphans.reapAll (std::chrono::seconds (2)).empty());
+    }
 
-    runScanner (user, { "--plugin-scan-worker" }, std::chrono::seconds (30), endpointOf (server));
-    EXPECT_TRUE (orphans.reapAll (std::chrono::seconds (5)).empty()) << "nothing is pending any more";
+    EXPECT_TRUE (server.requests().empty());
+    EXPECT_FALSE (CrashReports::sibling (approved, "sent.json").exists());
+    EXPECT_FALSE (CrashReports::sibling (unreviewed, "reviewed.json").exists());
 }
 
 TEST_F (UploadProcess, NoUploadProcessStartsWhileOneIsRunning)

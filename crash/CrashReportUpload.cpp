@@ -116,7 +116,7 @@ namespace quelvora
             if (++attempts > maxAttemptsPerRun)
                 return false;
 
-            const auto approval = juce::JSON::parse (CrashReports::sibling (record, "approved.json"));
+            const auto approval = readJson (CrashReports::sibling (record, "approved.json"));
 
             if (! isJsonObject (approval) || ! static_cast<bool> (approval.getProperty ("user_consent", false)))
             {

@@ -14,7 +14,8 @@ namespace quelvora
             return;
 
         const auto path = storeFolder.getChildFile (lockName).getFullPathName();
-        const auto opened = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // The store is this program's own: a link in place of its lock file was put there by someone else.
+        const auto opened = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
 
         if (opened < 0)
         {
@@ -44,7 +45,8 @@ namespace quelvora
     bool CrashStoreLock::isHeldElsewhere (const juce::File& storeFolder, const char* lockName)
     {
         const auto path = storeFolder.getChildFile (lockName).getFullPathName();
-        const auto opened = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: a FIFO in place of the lock file must not hold up the caller.
+        const auto opened = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 
         if (opened < 0)
             return false;

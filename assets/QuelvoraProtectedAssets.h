@@ -246,6 +246,10 @@ namespace quelvora::assets
         library once per process on the first call. */
     juce::String findProjectAsset (const juce::String& relativePath);
 
+    /** The bytes of an asset file that findProjectAsset found; empty when it cannot be read or is
+        refused (not a regular file, or larger than any file of the library is), which is logged. */
+    juce::MemoryBlock readProjectAsset (const juce::String& path);
+
     /** The folders findProjectAsset searches, in order: cacheFolder/"files-v1" when it holds "Assets",
         then for eight levels the executable's folder and its parent, the working folder and its parent
         (each when it exists), both climbing one folder per level. */

@@ -1,4 +1,6 @@
 #include "app/LanguageSelection.h"
+
+#include "app/BoundedFileReading.h"
 #include "app/RunningExecutable.h"
 
 #include <map>
@@ -110,15 +112,19 @@ namespace quelvora::localization
 
         juce::var loadMergedCatalogue (const juce::File& file)
         {
+            // A catalogue holds every text of the program in one language, in two sections of one
+            // object; it ships with the program or is the user's own, and may be reached through a link.
+            constexpr files::DocumentLimit catalogueFileLimit { { 8 * 1024 * 1024, files::Links::follow }, 16 };
+
             auto* merged = new juce::DynamicObject();
             juce::var result (merged);
+            const auto parsed = files::parseJsonFile (file, catalogueFileLimit);
+            const auto& root = parsed.value;
 
-            if (! file.existsAsFile())
-                return result;
+            if (parsed.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[LOCALIZATION] Refused " + parsed.refusal);
 
-            juce::var root;
-
-            if (juce::JSON::parse (file.loadFileAsString(), root).failed() || root.getDynamicObject() == nullptr)
+            if (root.getDynamicObject() == nullptr)
                 return result;
 
             mergeSection (*merged, root.getProperty ("entries", {}), false);
@@ -300,9 +306,14 @@ namespace quelvora::localization
 
         if (! state.loaded)
         {
-            const auto file = languageSettingsFile();
-            state.languageCode = file.existsAsFile() ? normalizeLanguageCode (file.loadFileAsString())
-                                                     : defaultLanguageCode;
+            // A language code and little else; the lock is held meanwhile, so nothing may block here.
+            constexpr files::ReadLimit languageSettingsLimit { 1024 * 1024, files::Links::follow };
+            const auto read = files::readFile (languageSettingsFile(), languageSettingsLimit);
+
+            if (read.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[LOCALIZATION] Refused " + read.refusal);
+
+            state.languageCode = read.wasRead() ? normalizeLanguageCode (read.text()) : defaultLanguageCode;
             state.loaded = true;
         }
 

@@ -1,5 +1,7 @@
 #include "app/QuelvoraUserDataPaths.h"
 
+#include "app/BoundedFileReading.h"
+
 namespace
 {
     juce::File homeFolder()
@@ -168,12 +170,16 @@ namespace quelvora
                                                               : homeFolder().getChildFile (".config");
             const auto userDirs = configFolder.getChildFile ("user-dirs.dirs");
 
-            if (userDirs.existsAsFile())
-            {
-                juce::StringArray lines;
-                userDirs.readLines (lines);
+            // The desktop's list of user folders: a few lines, which the user may reach through a link.
+            constexpr files::ReadLimit userDirsLimit { 1024 * 1024, files::Links::follow };
+            const auto read = files::readFile (userDirs, userDirsLimit);
 
-                for (auto line : lines)
+            if (read.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[USER FOLDERS] Refused " + read.refusal);
+
+            if (read.wasRead())
+            {
+                for (auto line : juce::StringArray::fromLines (read.text()))
                 {
                     line = line.trim();
 

@@ -93,6 +93,19 @@ namespace quelvora::assets
         return folders;
     }
 
+    juce::MemoryBlock readProjectAsset (const juce::String& path)
+    {
+        // The pictures and documents of the library; it may be reached through links beside the
+        // executable or the working folder.
+        constexpr files::ReadLimit assetFileLimit { 64 * 1024 * 1024, files::Links::follow };
+        auto read = files::readFile (juce::File (path), assetFileLimit);
+
+        if (read.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[ASSETS] Refused " + read.refusal);
+
+        return std::move (read.bytes);
+    }
+
     juce::String findProjectAsset (const juce::String& relativePath)
     {
         mountOnce();

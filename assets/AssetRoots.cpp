@@ -13,6 +13,10 @@ namespace quelvora::QuelvoraProtectedAssets
         constexpr const char* manifestFolderName = ".quelvora_asset_manifests";
         constexpr const char* metadataRelativePath = "InstrumentLibrary/library_manifest.json";
 
+        /** A manifest is the user's and may be reached through a link; it lists one small object per
+            library file, three levels deep. */
+        constexpr files::DocumentLimit manifestLimit { { 16 * 1024 * 1024, files::Links::follow }, 8 };
+
         /** The only folders that may hold loose packs, and the only asset paths whose pack may be
             missing: the folder inside a root, in scan order, and the asset-path prefix it stands for. */
         struct SampleFolder
@@ -102,8 +106,13 @@ namespace quelvora::QuelvoraProtectedAssets
             if (fileDigest (manifest).isEmpty())
                 return false;
 
-            juce::var parsed;
-            if (juce::JSON::parse (manifest.loadFileAsString(), parsed).failed() || ! parsed.isObject())
+            const auto document = files::parseJsonFile (manifest, manifestLimit);
+            const auto& parsed = document.value;
+
+            if (document.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[ASSETS] Refused " + document.refusal);
+
+            if (! parsed.isObject())
                 return false;
 
             const auto format = parsed.getProperty ("format", {});

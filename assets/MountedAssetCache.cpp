@@ -73,6 +73,19 @@ namespace quelvora::QuelvoraProtectedAssets
             });
         }
 
+        /** The mount record: a small object in the cache folder, which only this program writes. Void
+            when it is missing, not JSON or refused (logged). */
+        juce::var readRecord (const juce::File& record)
+        {
+            constexpr files::DocumentLimit recordLimit { { 1024 * 1024, files::Links::refuse }, 8 };
+            auto parsed = files::parseJsonFile (record, recordLimit);
+
+            if (parsed.refusal.isNotEmpty())
+                log ("Refused " + parsed.refusal);
+
+            return parsed.value;
+        }
+
         bool writeJson (const juce::File& file, const juce::var& value)
         {
             // The framework's multi-line form already ends its lines with CRLF.
@@ -126,7 +139,7 @@ namespace quelvora::QuelvoraProtectedAssets
 
                 const auto publishedMetadata = published.getChildFile (metadataAssetPath);
                 if (metadataFile.existsAsFile())
-                    return fileDigest (metadataFile) == fileDigest (publishedMetadata);
+                    return fileDigest (metadataFile) == fileDigest (publishedMetadata, files::Links::refuse);
 
                 return ! publishedMetadata.exists();
             }
@@ -159,7 +172,7 @@ namespace quelvora::QuelvoraProtectedAssets
                     if (target.exists() || index.count (entry.path.toStdString()) > 0)
                         return false;
 
-                    const auto sourceDigest = fileDigest (source);
+                    const auto sourceDigest = fileDigest (source, files::Links::refuse);
                     const auto tag = authenticationTag (key, sourceDigest, entry.path);
                     if (sourceDigest.isEmpty() || juce::String::toHexString (tag.getData(), (int) tag.getSize(), 0) != tags[i])
                         return false;
@@ -461,7 +474,7 @@ namespace quelvora::QuelvoraProtectedAssets
         if (! record.existsAsFile() || ! folder.getChildFile ("Assets").isDirectory())
             return false;
 
-        const auto parsed = juce::JSON::parse (record.loadFileAsString());
+        const auto parsed = readRecord (record);
         if (! parsed.isObject())
             return false;
 
@@ -479,7 +492,7 @@ namespace quelvora::QuelvoraProtectedAssets
     bool acceptSignature (const juce::File& folder, const juce::String& contentHash)
     {
         const auto record = folder.getChildFile (recordName);
-        auto parsed = juce::JSON::parse (record.loadFileAsString());
+        auto parsed = readRecord (record);
         auto* object = parsed.getDynamicObject();
         if (object == nullptr)
             return false;
@@ -504,7 +517,14 @@ namespace quelvora::QuelvoraProtectedAssets
     {
         std::unordered_map<std::string, IndexedFile> index;
 
-        for (const auto& line : juce::StringArray::fromLines (folder.getChildFile (indexName).loadFileAsString()))
+        // One line for each library file, in the cache folder, which only this program writes.
+        constexpr files::ReadLimit indexFileLimit { 64 * 1024 * 1024, files::Links::refuse };
+        const auto read = files::readFile (folder.getChildFile (indexName), indexFileLimit);
+
+        if (read.refusal.isNotEmpty())
+            log ("Refused " + read.refusal);
+
+        for (const auto& line : juce::StringArray::fromLines (read.text()))
         {
             const auto firstTab = line.indexOfChar ('\t');
             const auto secondTab = firstTab < 0 ? -1 : line.indexOfChar (firstTab + 1, '\t');

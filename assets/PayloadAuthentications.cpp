@@ -50,9 +50,16 @@ namespace quelvora::QuelvoraProtectedAssets
 
         Table readTable (const juce::File& file)
         {
+            // One row of a few hundred bytes for each pack of the library and for up to maxForeignRows
+            // others; the table lives in the cache folder, which only this program writes.
+            constexpr files::ReadLimit tableFileLimit { 64 * 1024 * 1024, files::Links::refuse };
+            const auto read = files::readFile (file, tableFileLimit);
             Table table;
 
-            for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            if (read.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[ASSETS] Refused " + read.refusal);
+
+            for (const auto& line : juce::StringArray::fromLines (read.text()))
             {
                 const auto fields = tabFields (line);
                 if (fields.size() != 4 || fields[2].length() != 64)
@@ -126,13 +133,14 @@ namespace quelvora::QuelvoraProtectedAssets
     //==============================================================================
     juce::String readPayloadTag (const juce::File& pack)
     {
-        juce::FileInputStream in (pack);
+        const auto opened = openAssetFile (pack, files::Links::follow);
         char magic[magicLength];
 
-        if (! in.openedOk() || in.read (magic, magicLength) != magicLength
+        if (opened == nullptr || opened->read (magic, magicLength) != magicLength
             || (std::memcmp (magic, rawMagic, magicLength) != 0 && std::memcmp (magic, gzipMagic, magicLength) != 0))
             return {};
 
+        auto& in = *opened;
         const auto pathLength = in.readInt();
         if (pathLength < 1 || pathLength > maxPathLength || ! in.setPosition (in.getPosition() + pathLength + 8))
             return {};

@@ -43,15 +43,22 @@ namespace quelvora::QuelvoraProtectedAssets
         return juce::SHA256 (text.toUTF8()).getRawData();
     }
 
-    juce::String fileDigest (const juce::File& file)
+    std::unique_ptr<juce::InputStream> openAssetFile (const juce::File& file, files::Links links)
     {
-        // The framework's file digest hashes nothing, and answers all zeros, for a file it cannot open;
-        // a folder opens but reads as nothing.
-        juce::FileInputStream in (file);
-        if (! in.openedOk() || file.isDirectory())
-            return {};
+        juce::String refusal;
+        auto stream = files::openFile (file, links, refusal);
 
-        return streamDigest (in);
+        if (refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[ASSETS] Refused " + refusal);
+
+        return stream;
+    }
+
+    juce::String fileDigest (const juce::File& file, files::Links links)
+    {
+        // The framework's file digest hashes nothing, and answers all zeros, for a file it cannot open.
+        const auto in = openAssetFile (file, links);
+        return in != nullptr ? streamDigest (*in) : juce::String();
     }
 
     juce::MemoryBlock authenticationTag (const juce::String& key, const juce::String& contentHexDigest,
@@ -75,11 +82,13 @@ namespace quelvora::QuelvoraProtectedAssets
     //==============================================================================
     bool readProtectedHeader (const juce::File& pack, MountEntry& entry)
     {
-        juce::FileInputStream in (pack);
+        const auto opened = openAssetFile (pack, files::Links::follow);
         char magic[magicLength];
 
-        if (! in.openedOk() || in.read (magic, magicLength) != magicLength || ! isPackMagic (magic))
+        if (opened == nullptr || opened->read (magic, magicLength) != magicLength || ! isPackMagic (magic))
             return false;
+
+        auto& in = *opened;
 
         const auto pathLength = in.readInt();
         if (pathLength < 1 || pathLength > maxPathLength)
@@ -111,11 +120,13 @@ namespace quelvora::QuelvoraProtectedAssets
         };
         const auto stopRequested = [&shouldStop] { return shouldStop && shouldStop(); };
 
-        juce::FileInputStream in (pack);
+        const auto opened = openAssetFile (pack, files::Links::follow);
         char magic[magicLength];
 
-        if (! in.openedOk() || in.read (magic, magicLength) != magicLength || ! isPackMagic (magic))
+        if (opened == nullptr || opened->read (magic, magicLength) != magicLength || ! isPackMagic (magic))
             return fail ("cannot open protected payload or invalid magic");
+
+        auto& in = *opened;
 
         const bool gzipPayload = std::memcmp (magic, gzipMagic, magicLength) == 0;
 
@@ -149,7 +160,7 @@ namespace quelvora::QuelvoraProtectedAssets
 
         const auto tagOfFile = [&key, &headerPath] (const juce::File& file) -> std::optional<juce::MemoryBlock>
         {
-            const auto digest = fileDigest (file);
+            const auto digest = fileDigest (file, files::Links::refuse);
             if (digest.isEmpty())
                 return std::nullopt;
             return authenticationTag (key, digest, headerPath);
@@ -231,11 +242,11 @@ namespace quelvora::QuelvoraProtectedAssets
                 return fail ("cache write failed");
         }
 
-        juce::FileInputStream written (output);
-        if (! written.openedOk())
+        const auto written = openAssetFile (output, files::Links::refuse);
+        if (written == nullptr)
             return fail ("cannot reopen cache output for verification");
 
-        if (authenticationTag (key, streamDigest (written), headerPath) != storedTag)
+        if (authenticationTag (key, streamDigest (*written), headerPath) != storedTag)
             return fail ("decrypted payload authentication mismatch");
 
         return true;

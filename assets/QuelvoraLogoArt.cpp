@@ -80,7 +80,8 @@ namespace quelvora::assets
             // An embedded picture that does not decode is looked up in the protected asset library.
             if (! decoded.isValid())
                 if (const auto path = findProjectAsset ("Assets\\QuelvoraIcons\\BEYAZa2.png"); juce::File::isAbsolutePath (path))
-                    decoded = juce::ImageFileFormat::loadFrom (juce::File (path));
+                    if (const auto bytes = readProjectAsset (path); ! bytes.isEmpty())
+                        decoded = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
 
             const auto cropped = decoded.isValid() ? cropToVisibleAlpha (decoded) : juce::Image();
             return QuelvoraLogoArt { vividMaskOf (cropped), downscaleSmooth (cropped, artHeight) };

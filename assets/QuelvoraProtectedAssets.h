@@ -13,6 +13,8 @@
 */
 #pragma once
 
+#include "app/BoundedFileReading.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -43,8 +45,13 @@ namespace quelvora::QuelvoraProtectedAssets
     /** The 32-byte SHA-256 of the text's UTF-8 bytes. */
     juce::MemoryBlock digestFor (const juce::String& text);
 
-    /** The hex SHA-256 of the whole file; empty when the file cannot be opened. */
-    juce::String fileDigest (const juce::File& file);
+    /** Opens a pack, a manifest or a library file for streaming when it is a regular file: packs and
+        manifests are the user's and may be reached through a link, files of the mounted cache never.
+        Null when the file is missing or refused; a refusal is logged as one "[ASSETS]" line. */
+    std::unique_ptr<juce::InputStream> openAssetFile (const juce::File& file, files::Links links);
+
+    /** The hex SHA-256 of the whole file; empty when the file cannot be opened or is refused. */
+    juce::String fileDigest (const juce::File& file, files::Links links = files::Links::follow);
 
     /** The raw authentication tag of a file's content: the digest of key + its hex digest + its path. */
     juce::MemoryBlock authenticationTag (const juce::String& key, const juce::String& contentHexDigest,
@@ -238,6 +245,10 @@ namespace quelvora::assets
         mounted library, then near the executable and the working folder; empty when none. Mounts the
         library once per process on the first call. */
     juce::String findProjectAsset (const juce::String& relativePath);
+
+    /** The bytes of an asset file that findProjectAsset found; empty when it cannot be read or is
+        refused (not a regular file, or larger than any file of the library is), which is logged. */
+    juce::MemoryBlock readProjectAsset (const juce::String& path);
 
     /** The folders findProjectAsset searches, in order: cacheFolder/"files-v1" when it holds "Assets",
         then for eight levels the executable's folder and its parent, the working folder and its parent

@@ -1,4 +1,5 @@
 #include "assets/QuelvoraUIFonts.h"
+#include "app/BoundedFileReading.h"
 #include "app/RunningExecutable.h"
 
 #include <BinaryData.h>
@@ -82,13 +83,18 @@ namespace quelvora::assets
 
         juce::Typeface::Ptr typefaceFromFontAsset (const char* fileName)
         {
-            const auto file = findFontAsset (fileName);
-            juce::MemoryBlock block;
+            // Font files ship beside the program or in the user's asset folders, through links too; the
+            // largest families with every script stay well below this.
+            constexpr files::ReadLimit fontFileLimit { 64 * 1024 * 1024, files::Links::follow };
+            const auto read = files::readFile (findFontAsset (fileName), fontFileLimit);
 
-            if (! file.existsAsFile() || ! file.loadFileAsData (block))
+            if (read.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[ASSETS] Refused " + read.refusal);
+
+            if (! read.wasRead())
                 return nullptr;
 
-            return typefaceFromData (block.getData(), block.getSize());
+            return typefaceFromData (read.bytes.getData(), read.bytes.getSize());
         }
 
         /** Loads each built-in typeface at most once. The font caches below are reached from any thread

@@ -2,11 +2,27 @@
 // other threads get the cached state, and restores and preset loads from them are posted.
 #include "clap_host/PluginInstance.h"
 
+#include "app/BoundedFileReading.h"
+
 namespace quelvora::clap_host
 {
     namespace
     {
         bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+
+        /** A state block read as the host's parameter document: the root and one element per parameter.
+            The block may come from anywhere a state is kept (a preset, a saved sound), so it is checked
+            like any file before the framework parses it. */
+        std::unique_ptr<juce::XmlElement> parameterDocumentOf (const juce::MemoryBlock& block, const juce::String& pluginName)
+        {
+            constexpr int parameterDocumentMaxDepth = 8;
+            auto parsed = files::parseXmlText (block.toString(), parameterDocumentMaxDepth);
+
+            if (parsed.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[CLAP] Refused the saved state of " + pluginName + ": it " + parsed.refusal);
+
+            return std::move (parsed.root);
+        }
 
         /** The output stream a plug-in saves into: every write appends to the block. */
         struct BlockWriter
@@ -130,7 +146,7 @@ namespace quelvora::clap_host
             if (! stateExt->load (plugin, &reader.stream))
                 juce::Logger::writeToLog ("[CLAP] " + getName() + " rejected the saved state");
         }
-        else if (const auto document = juce::parseXML (block.toString()); document != nullptr && document->hasTagName (parameterDocumentTag))
+        else if (const auto document = parameterDocumentOf (block, getName()); document != nullptr && document->hasTagName (parameterDocumentTag))
         {
             for (const auto* child : document->getChildIterator())
                 for (auto* parameter : parameters)

@@ -1,5 +1,6 @@
 #include "clap_host/PresetStore.h"
 
+#include "app/BoundedFileReading.h"
 #include "app/QuelvoraUserDataPaths.h"
 
 #include <deque>
@@ -40,7 +41,15 @@ namespace quelvora::clap_host::presets
 
     bool readCache (const juce::String& modulePath, const juce::String& pluginId, std::vector<PresetRef>& list)
     {
-        const auto document = juce::parseXML (cacheFile (modulePath, pluginId));
+        // The cache sits in the plug-in database folder, which only this program writes: the root and
+        // its presets, a few hundred bytes each.
+        constexpr files::DocumentLimit cacheFileLimit { { 16 * 1024 * 1024, files::Links::refuse }, 8 };
+
+        const auto parsed = files::parseXmlFile (cacheFile (modulePath, pluginId), cacheFileLimit);
+        const auto& document = parsed.root;
+
+        if (parsed.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[CLAP] Refused the preset cache " + parsed.refusal);
 
         if (document == nullptr || ! document->hasTagName ("CLAP_PRESETS")
             || document->getStringAttribute ("plugin") != pluginId

@@ -48,7 +48,7 @@ namespace quelvora
         /** Starts or lengthens the pause after a run that the endpoint did not let finish. */
         void pause (const juce::File& store, juce::Time now)
         {
-            const auto previous = juce::JSON::parse (pauseFile (store));
+            const auto previous = readJson (pauseFile (store));
             const auto previousSeconds = isJsonObject (previous) ? (juce::int64) previous["pause_seconds"] : 0;
             const auto seconds = previousSeconds > 0 ? juce::jmin (previousSeconds * 2, crashupload::longestPauseSeconds)
                                                      : crashupload::firstPauseSeconds;
@@ -118,7 +118,7 @@ namespace quelvora
     //==============================================================================
     juce::Time crashupload::pauseEnd (const juce::File& storeFolder)
     {
-        const auto kept = juce::JSON::parse (pauseFile (storeFolder));
+        const auto kept = readJson (pauseFile (storeFolder));
         return isJsonObject (kept) ? juce::Time::fromISO8601 (kept["until"].toString()) : juce::Time();
     }
 
@@ -214,7 +214,7 @@ namespace quelvora
                 continue;
             }
 
-            const auto approval = juce::JSON::parse (CrashReports::sibling (record, "approved.json"));
+            const auto approval = readJson (CrashReports::sibling (record, "approved.json"));
 
             if (! isJsonObject (approval) || ! static_cast<bool> (approval.getProperty ("user_consent", false)))
             {

@@ -3,6 +3,8 @@
 #include "crash/PrivacyRedaction.h"
 #include "crash/QuelvoraCrashReports.h"
 
+#include "app/BoundedFileReading.h"
+
 namespace quelvora
 {
     namespace
@@ -126,10 +128,17 @@ namespace quelvora
 
     juce::String crashpayload::logTail (const juce::File& log)
     {
-        juce::FileInputStream stream (log);
+        // The process log lives in a folder only this program writes; it is read from its end.
+        juce::String refusal;
+        const auto opened = files::openFile (log, files::Links::refuse, refusal);
 
-        if (! stream.openedOk())
+        if (refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[CRASH] Refused " + refusal);
+
+        if (opened == nullptr)
             return {};
+
+        auto& stream = *opened;
 
         const auto length = stream.getTotalLength();
         const auto startsInside = length > maxLogTailBytes;
@@ -186,14 +195,23 @@ namespace quelvora
         if (! isReportName (record) || size < 1 || size > crashpayload::maxRecordBytes)
             return {};
 
-        auto payload = juce::JSON::parse (sibling (record, "meta.json"));
+        auto payload = readJson (sibling (record, "meta.json"));
 
         if (! isJsonObject (payload) || payload["report_id"].toString() != reportIdentifier (record))
             return {};
 
-        juce::MemoryBlock bytes;
-        const auto recordText = record.loadFileAsData (bytes) ? crashpayload::decodeText (bytes.getData(), bytes.getSize())
-                                                              : juce::String();
+        const auto read = files::readFile (record, { crashpayload::maxRecordBytes, files::Links::refuse });
+
+        // A record that cannot be read (a link, a FIFO, gone meanwhile) is no report to offer or send.
+        if (! read.wasRead())
+        {
+            if (read.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[CRASH] Refused " + read.refusal);
+
+            return {};
+        }
+
+        const auto recordText = crashpayload::decodeText (read.bytes.getData(), read.bytes.getSize());
 
         auto* object = payload.getDynamicObject();
         object->setProperty ("occurred_at", occurredAt (recordText));

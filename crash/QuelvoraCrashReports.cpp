@@ -1,6 +1,7 @@
 #include "crash/QuelvoraCrashReports.h"
 
 #include "app/BuildIdentity.h"
+#include "app/BoundedFileReading.h"
 #include "app/CommandLineOptions.h"
 #include "app/QuelvoraUserDataPaths.h"
 
@@ -61,8 +62,15 @@ namespace quelvora
             empty when a new one cannot be written. */
         juce::String installationIdentifier (const juce::File& settingsFolder)
         {
+            // One identifier, in the Settings folder that only this program writes.
+            constexpr files::ReadLimit installationIdLimit { 4096, files::Links::refuse };
             const auto file = settingsFolder.getChildFile (installationIdFileName);
-            const auto existing = file.loadFileAsString().trim();
+            const auto read = files::readFile (file, installationIdLimit);
+
+            if (read.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[CRASH] Refused " + read.refusal);
+
+            const auto existing = read.text().trim();
 
             if (isIdentifier (existing))
                 return existing;
@@ -167,6 +175,18 @@ namespace quelvora
             return juce::Result::fail (std::strerror (errno));
 
         return juce::Result::ok();
+    }
+
+    juce::var readJson (const juce::File& file)
+    {
+        // Only this program writes the store: an object with a log of at most 49152 bytes and a note.
+        constexpr files::DocumentLimit storeJsonLimit { { 1024 * 1024, files::Links::refuse }, 8 };
+        auto parsed = files::parseJsonFile (file, storeJsonLimit);
+
+        if (parsed.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[CRASH] Refused " + parsed.refusal);
+
+        return parsed.value;
     }
 
     //==============================================================================

@@ -101,6 +101,10 @@ namespace quelvora
         renames it over the target. False when either step fails; the target then keeps what it held. */
     bool writeJson (const juce::File& target, const juce::var& value);
 
+    /** Reads one of the store's JSON files; void when it is missing or not JSON, or when it is refused
+        (not a regular file, a link, larger or deeper nested than any the store writes), which is logged. */
+    juce::var readJson (const juce::File& file);
+
     /** True when a parsed JSON value is an object (the framework's isObject holds for arrays too). */
     inline bool isJsonObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
 

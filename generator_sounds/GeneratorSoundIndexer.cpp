@@ -228,7 +228,7 @@ namespace quelvora
 
     bool GeneratorSoundIndexer::isUpToDate (const juce::File& resultFile, const juce::PluginDescription& instrument)
     {
-        const auto root = juce::parseXML (resultFile);
+        const auto root = Sounds::parseFile (resultFile);
 
         if (root == nullptr || ! root->hasTagName ("GENERATOR_SOUNDS"))
             return false;

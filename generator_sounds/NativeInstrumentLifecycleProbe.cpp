@@ -1,5 +1,6 @@
 #include "generator_sounds/NativeInstrumentLifecycleProbe.h"
 
+#include "app/BoundedFileReading.h"
 #include "app/QuelvoraUserDataPaths.h"
 
 #include <sstream>
@@ -88,9 +89,14 @@ namespace quelvora::dev
         if (! isAbsolutePathText (descriptionPath))
             return finish (false);
 
-        const auto xml = juce::parseXML (juce::File (descriptionPath));
+        // The caller's plug-in description: one element with at most a level inside it.
+        constexpr files::DocumentLimit descriptionLimit { { 1024 * 1024, files::Links::follow }, 8 };
+        const auto parsed = files::parseXmlFile (juce::File (descriptionPath), descriptionLimit);
 
-        if (xml == nullptr || ! description.loadFromXml (*xml))
+        if (parsed.refusal.isNotEmpty())
+            log ("Refused " + parsed.refusal);
+
+        if (parsed.root == nullptr || ! description.loadFromXml (*parsed.root))
             return finish (false);
 
         log ("Creating " + description.name);

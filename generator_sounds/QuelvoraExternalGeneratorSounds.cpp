@@ -1,6 +1,7 @@
 // The library folder, its file names and the file format.
 #include "generator_sounds/QuelvoraExternalGeneratorSounds.h"
 
+#include "app/BoundedFileReading.h"
 #include "app/QuelvoraUserDataPaths.h"
 
 namespace quelvora
@@ -13,6 +14,12 @@ namespace quelvora
         constexpr const char* catalogueSourceTag = "CATALOGUE_SOURCE";
         constexpr const char* soundTag = "SOUND";
         constexpr const char* pluginTag = "PLUGIN";
+
+        /** Library files sit in the plug-in database folder, which only this program writes, and a
+            worker's result comes from whatever instrument it loaded. A file needs three levels (the
+            root, a sound, its plug-in); saved states make a sound large, but not megabytes by the
+            dozen. */
+        constexpr files::DocumentLimit libraryFileLimit { { 64 * 1024 * 1024, files::Links::refuse }, 8 };
 
         bool isRole (const juce::String& role)
         {
@@ -201,11 +208,21 @@ namespace quelvora
         return temporary.overwriteTargetFileWithTemporary();
     }
 
+    std::unique_ptr<juce::XmlElement> QuelvoraExternalGeneratorSounds::parseFile (const juce::File& file)
+    {
+        auto parsed = files::parseXmlFile (file, libraryFileLimit);
+
+        if (parsed.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[GENERATOR SOUNDS] Refused " + parsed.refusal);
+
+        return std::move (parsed.root);
+    }
+
     std::vector<QuelvoraExternalGeneratorSounds::Sound> QuelvoraExternalGeneratorSounds::readFile (const juce::File& file)
     {
         std::vector<Sound> sounds;
 
-        const auto root = juce::parseXML (file);
+        const auto root = parseFile (file);
 
         if (root == nullptr || ! root->hasTagName (rootTag))
             return sounds;

@@ -73,6 +73,11 @@ namespace quelvora
         /** The valid sounds of a file, in file order; empty for a missing, unreadable or foreign file. */
         static std::vector<Sound> readFile (const juce::File& file);
 
+        /** The root element of a library file, or of a worker's input or result file, whatever its tag;
+            null when the file is missing or not XML, or when it is refused (not a regular file, a
+            link, too large or nested too deep), which is logged. */
+        static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
         //==============================================================================
         /** The role of a program name, or the empty text when the program is no generator sound. */
         static juce::String classify (const juce::String& name);

@@ -79,8 +79,8 @@ namespace quelvora::studio
             if (! image.isValid() && sources.findAsset)
             {
                 const auto path = sources.findAsset ("Assets\\UI\\StockStudio\\" + fileName);
-                if (path.isNotEmpty() && juce::File (path).existsAsFile())
-                    image = juce::ImageFileFormat::loadFrom (juce::File (path));
+                if (const auto bytes = path.isNotEmpty() ? quelvora::assets::readProjectAsset (path) : juce::MemoryBlock(); ! bytes.isEmpty())
+                    image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
             }
 
             if (image.isValid())

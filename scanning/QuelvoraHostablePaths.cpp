@@ -2,6 +2,8 @@
 // at all, and whether it looks like a VST3 bundle holding many plug-ins.
 #include "scanning/QuelvoraPluginScanner.h"
 
+#include "app/BoundedFileReading.h"
+
 namespace
 {
     /** A file value for a path text, relative texts taken from the working folder. */
@@ -52,10 +54,16 @@ namespace
     {
         const auto moduleInfo = bundle.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("moduleinfo.json");
 
-        if (! moduleInfo.existsAsFile())
-            return -1;
+        // Module information is part of a plug-in bundle, which may reach it through a link; it lists
+        // classes and their compatibility, four levels at the deepest, and a few kilobytes per class.
+        constexpr quelvora::files::DocumentLimit moduleInfoLimit { { 4 * 1024 * 1024, quelvora::files::Links::follow }, 16 };
 
-        const auto parsed = juce::JSON::parse (moduleInfo);
+        const auto document = quelvora::files::parseJsonFile (moduleInfo, moduleInfoLimit);
+
+        if (document.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + document.refusal);
+
+        const auto& parsed = document.value;
 
         if (parsed.isVoid() || ! parsed["Classes"].isArray())
             return -1;

@@ -4,6 +4,7 @@
 
 #include "app/RunningExecutable.h"
 
+#include "app/BoundedFileReading.h"
 #include "app/CommandLineOptions.h"
 #include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraWorkerProcess.h"
@@ -18,6 +19,11 @@ namespace
 
     constexpr auto workerOption = "--plugin-scan-worker";
     constexpr auto resultRootTag = "QUELVORA_PLUGIN_SCAN";
+
+    /** The result file is written by whatever the worker loaded, so it is read as hostile: a result
+        needs three levels (the root, a description, at most one level inside it) and a few kilobytes
+        per description; a link there was not made by the worker's own code. */
+    constexpr quelvora::files::DocumentLimit resultFileLimit { { 16 * 1024 * 1024, quelvora::files::Links::refuse }, 8 };
 
     /** The framework's LV2 host reads only the folders it is given, never the environment; the worker
         takes the extra LV2 folders from this variable, whose folders are separated by colons. */
@@ -170,8 +176,12 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
 
     if (exitCode == workerFoundPlugins && resultFile.existsAsFile())
     {
-        const auto document = juce::XmlDocument::parse (resultFile);
+        const auto parsed = quelvora::files::parseXmlFile (resultFile, resultFileLimit);
+        const auto& document = parsed.root;
         resultFile.deleteFile();
+
+        if (parsed.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused the scan worker's result for " + fileOrIdentifier + ": " + parsed.refusal);
 
         if (document == nullptr || ! document->hasTagName (resultRootTag))
         {

@@ -1,5 +1,7 @@
 #include "scanning/QuelvoraPluginDatabaseStore.h"
 
+#include "app/BoundedFileReading.h"
+
 #include <algorithm>
 #include <cstring>
 #include <tuple>
@@ -17,25 +19,45 @@ namespace
     /** The slots of the table that lets descriptions of one file share one path string. */
     constexpr int sharedPathSlots = 101;
 
-    /** The catalogue a file holds, and the file's text. */
-    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file, juce::String& text)
+    /** The database, its backup and its set-aside file: only this program writes their folder, and a
+        catalogue is flat (the root, its descriptions, nothing below them), however many plug-ins it
+        holds. */
+    constexpr quelvora::files::DocumentLimit catalogueLimit { { 64 * 1024 * 1024, quelvora::files::Links::refuse }, 8 };
+
+    /** The catalogue a file holds, and the file's text; refusal says why a file that is there was not
+        read or parsed. */
+    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file, juce::String& text, juce::String& refusal)
     {
-        if (! file.existsAsFile())
+        const auto read = quelvora::files::readFile (file, catalogueLimit.read);
+        refusal = read.refusal;
+
+        if (! read.wasRead())
             return {};
 
-        text = file.loadFileAsString();
-        auto root = juce::parseXML (text);
+        text = read.text();
+        auto parsed = quelvora::files::parseXmlText (text, catalogueLimit.maxDepth);
 
-        if (root == nullptr || ! root->hasTagName (catalogueTag))
+        if (parsed.refusal.isNotEmpty())
+            refusal = file.getFullPathName() + " " + parsed.refusal;
+
+        if (parsed.root == nullptr || ! parsed.root->hasTagName (catalogueTag))
             return {};
 
-        return root;
+        return std::move (parsed.root);
     }
 
     std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file)
     {
-        juce::String text;
-        return parseCatalogue (file, text);
+        juce::String text, refusal;
+        return parseCatalogue (file, text, refusal);
+    }
+
+    /** The whole of a database file, read within the catalogue's bound. */
+    bool readCatalogueBytes (const juce::File& file, juce::MemoryBlock& bytes)
+    {
+        auto read = quelvora::files::readFile (file, catalogueLimit.read);
+        bytes = std::move (read.bytes);
+        return read.wasRead();
     }
 
     /** A file can be written in place: it has a name and a folder, which exists or can be made. */
@@ -98,11 +120,13 @@ namespace
     /** The file's bytes are exactly the text's UTF-8 bytes. */
     bool holdsExactly (const juce::File& file, const juce::String& text)
     {
-        if (! file.existsAsFile() || file.getSize() != (juce::int64) text.getNumBytesAsUTF8())
+        const auto size = (juce::int64) text.getNumBytesAsUTF8();
+
+        if (! file.existsAsFile() || file.getSize() != size)
             return false;
 
-        juce::MemoryBlock bytes;
-        return file.loadFileAsData (bytes) && sameBytes (bytes, text);
+        const auto read = quelvora::files::readFile (file, { size, quelvora::files::Links::refuse });
+        return read.wasRead() && sameBytes (read.bytes, text);
     }
 
     /** Writes the text to a hidden temporary file beside the target, reads it back, and only then
@@ -124,7 +148,8 @@ namespace
     /** The bytes of a file parse as a catalogue, read as the framework reads an XML file. */
     bool isCatalogue (const juce::MemoryBlock& bytes)
     {
-        const auto root = juce::parseXML (juce::MemoryInputStream (bytes, false).readEntireStreamAsString());
+        const auto text = juce::MemoryInputStream (bytes, false).readEntireStreamAsString();
+        const auto root = quelvora::files::parseXmlText (text, catalogueLimit.maxDepth).root;
         return root != nullptr && root->hasTagName (catalogueTag);
     }
 }
@@ -453,17 +478,17 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
 
     bool dropped = false;
     recoveredFromBackup = false;
-    juce::String fileText;
+    juce::String fileText, refusal, backupRefusal;
 
     // Taken before the file is read: a commit of another process in between then only looks like a
     // change still to be loaded, never like one already seen.
     seenOnDisk = identityOf (databaseFile);
 
-    if (auto root = parseCatalogue (databaseFile, fileText))
+    if (auto root = parseCatalogue (databaseFile, fileText, refusal))
     {
         dropped = fill (list, *root, filter);
     }
-    else if (auto backupRoot = parseCatalogue (backupFileFor (databaseFile), fileText))
+    else if (auto backupRoot = parseCatalogue (backupFileFor (databaseFile), fileText, backupRefusal))
     {
         recoveredFromBackup = true;
         dropped = fill (list, *backupRoot, filter);
@@ -473,6 +498,13 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
         list.clear();
         list.clearBlacklistedFiles();
     }
+
+    if (refusal.isNotEmpty())
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + refusal
+                                  + (recoveredFromBackup ? "; the catalogue is loaded from the backup" : "; the catalogue starts empty"));
+
+    if (backupRefusal.isNotEmpty())
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + backupRefusal);
 
     if (dropped)
     {
@@ -559,7 +591,7 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     // valid one. The database is read once, for both: the file this store wrote last is known to be a
     // catalogue without parsing it, and the same bytes become the backup.
     juce::MemoryBlock oldBytes;
-    const bool oldValid = databaseFile.existsAsFile() && databaseFile.loadFileAsData (oldBytes)
+    const bool oldValid = readCatalogueBytes (databaseFile, oldBytes)
                        && ((holdsOwnText() && sameBytes (oldBytes, lastCommittedXml)) || isCatalogue (oldBytes));
 
     if (! prepareFolderOf (databaseFile))
@@ -636,8 +668,13 @@ bool QuelvoraPluginDatabaseStore::setAside (const juce::Array<juce::PluginDescri
 juce::Array<juce::PluginDescription> QuelvoraPluginDatabaseStore::setAsideDescriptions() const
 {
     juce::Array<juce::PluginDescription> descriptions;
+    juce::String text, refusal;
+    const auto root = parseCatalogue (setAsideFileFor (databaseFile), text, refusal);
 
-    if (const auto root = parseCatalogue (setAsideFileFor (databaseFile)))
+    if (refusal.isNotEmpty())
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + refusal);
+
+    if (root != nullptr)
     {
         for (auto* element : root->getChildIterator())
         {

@@ -1,5 +1,7 @@
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 
+#include "scanning/QuelvoraScannerListRules.h"
+
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -192,8 +194,7 @@ bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String
 //==============================================================================
 juce::StringArray QuelvoraPluginDirectoryScanner::readPedal (const juce::File& pedalFile)
 {
-    juce::StringArray entries;
-    pedalFile.readLines (entries);
+    auto entries = quelvora::scannerlist::readLines (pedalFile);
     entries.removeEmptyStrings();
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "app/LocalizedText.h"
 
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
+#include "scanning/QuelvoraScannerListRules.h"
 
 #include <set>
 
@@ -100,11 +101,8 @@ namespace quelvora::scan
 
     juce::StringArray readCustomFolders (const QuelvoraPluginScanner& scanner)
     {
-        const auto file = scanner.paths.pluginDatabase.getChildFile (customFoldersFileName);
-        juce::StringArray lines, folders;
-
-        if (file.existsAsFile())
-            lines.addLines (file.loadFileAsString());
+        const auto lines = quelvora::scannerlist::readLines (scanner.paths.pluginDatabase.getChildFile (customFoldersFileName));
+        juce::StringArray folders;
 
         for (const auto& line : lines)
             if (line.trim().isNotEmpty())

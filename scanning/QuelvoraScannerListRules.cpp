@@ -1,5 +1,7 @@
 #include "scanning/QuelvoraScannerListRules.h"
 
+#include "app/BoundedFileReading.h"
+
 #include <algorithm>
 
 namespace quelvora::scannerlist
@@ -121,10 +123,16 @@ namespace quelvora::scannerlist
     //==============================================================================
     juce::StringArray readLines (const juce::File& file)
     {
+        // A list of paths or keys: a megabyte holds thousands of lines.
+        constexpr quelvora::files::ReadLimit listFileLimit { 1024 * 1024, quelvora::files::Links::refuse };
+
+        const auto read = quelvora::files::readFile (file, listFileLimit);
         juce::StringArray lines;
 
-        if (file.existsAsFile())
-            lines.addLines (file.loadFileAsString());
+        if (read.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + read.refusal);
+        else if (read.wasRead())
+            lines.addLines (read.text());
 
         return lines;
     }

@@ -41,8 +41,10 @@ namespace quelvora::scannerlist
     juce::StringArray visibleBlacklist (const juce::StringArray& blacklist, const juce::String& searchText);
 
     //==============================================================================
-    /** The lines of a list file (favourites or custom folders); empty lines are kept, as the custom
-        folders file wants, and none when the file does not exist. */
+    /** The lines of a list file that the program keeps in its own folders (favourites, custom folders,
+        the scanner pedal); empty lines are kept, as the custom folders file wants, and none when the
+        file does not exist or is refused (not a regular file, a link, larger than such a list ever
+        is), which is logged. */
     juce::StringArray readLines (const juce::File& file);
 
     /** Replaces a list file with the lines joined by CR LF and no line end after the last, as UTF-8

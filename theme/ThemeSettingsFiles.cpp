@@ -1,5 +1,6 @@
 #include "theme/ThemeSettingsFiles.h"
 
+#include "app/BoundedFileReading.h"
 #include "assets/QuelvoraUIFonts.h"
 #include "theme/ThemeManager.h"
 
@@ -11,6 +12,21 @@ namespace quelvora::themesettings
         constexpr const char* customThemePattern = "*.quelvora-theme.json";
         constexpr const char* refusedFontName = "Galliard Tr";
         constexpr float lightBackgroundBrightness = 0.58f;
+
+        /** Both files are one flat object of short texts, written by the user or the workstation, and
+            may be reached through a link. */
+        constexpr files::DocumentLimit settingsFileLimit { { 1024 * 1024, files::Links::follow }, 8 };
+
+        /** The file's JSON value; void when it is missing, not JSON, or refused (logged). */
+        juce::var readSettingsFile (const juce::File& file)
+        {
+            auto parsed = files::parseJsonFile (file, settingsFileLimit);
+
+            if (parsed.refusal.isNotEmpty())
+                juce::Logger::writeToLog ("[THEME] Refused " + parsed.refusal);
+
+            return parsed.value;
+        }
 
         /** The palette colours a custom theme file may set, in the order they are applied. onAccent is
             always computed and the backdrop tints always kept. */
@@ -76,7 +92,7 @@ namespace quelvora::themesettings
         for (const auto& file : themesFolder.findChildFiles (juce::File::findFiles, false, customThemePattern,
                                                              juce::File::FollowSymlinks::yes))
         {
-            const auto theme = juce::JSON::parse (file);
+            const auto theme = readSettingsFile (file);
 
             if (theme.getDynamicObject() == nullptr || theme["name"].toString() != name)
                 continue;
@@ -98,7 +114,7 @@ namespace quelvora::themesettings
 
     bool apply (const juce::File& settingsFolder, const juce::File& themesFolder)
     {
-        const auto settings = juce::JSON::parse (settingsFolder.getChildFile (settingsFileName));
+        const auto settings = readSettingsFile (settingsFolder.getChildFile (settingsFileName));
 
         if (settings.getDynamicObject() == nullptr)
             return false;

@@ -3,6 +3,7 @@
 // busy lock of another process, and the asset-pack tool mounting generated packs.
 #include "tests/assets/ProtectedAssetsTestSupport.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/HostileFiles.h"
 
 using namespace quelvora::test;
 using namespace quelvora::test::assets;
@@ -351,6 +352,41 @@ TEST (MountedAssetCache, AnotherProcessHoldingTheLockMakesTheCacheBusy)
     other.release();
     EXPECT_TRUE (library.mount (&busy));
     EXPECT_FALSE (busy);
+}
+
+TEST (MountedAssetCache, HostilePacksAndManifestsFailTheMountAndLeaveTheLockFree)
+{
+    struct Case { const char* planted; Hostile kind; };
+
+    const Case cases[] = {
+        { "packs/b.qpak", Hostile::fifo },
+        { "packs/b.qpak", Hostile::linkToDevZero },
+        { ".quelvora_asset_manifest.json", Hostile::nested },
+        { ".quelvora_asset_manifest.json", Hostile::fifo },
+        { ".quelvora_asset_manifest.json", Hostile::linkToDevZero },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.planted) + ", " + nameOf (c.kind));
+        Library library;
+        const auto planted = library.root / c.planted;
+        ASSERT_TRUE (plant (c.kind, planted, deeplyNestedJson (100000)));
+
+        // A FIFO nobody writes to would hold a blocking open, and the cache lock with it, for ever.
+        CapturedLog log;
+        bool busy = false;
+        EXPECT_FALSE (library.mount (&busy));
+        EXPECT_FALSE (busy);
+        const auto lines = log.lines().joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("[ASSETS] Refused " + planted.getFullPathName() + " ")) << lines;
+
+        // Mended, the library mounts at once: the failed mount let go of the cache lock.
+        writeLibrary (library.root, libraryFiles);
+        touch (planted, 10);
+        EXPECT_TRUE (library.mount (&busy));
+        EXPECT_FALSE (busy);
+    }
 }
 
 TEST (MountedAssetCache, ALockFileThatCannotBeOpenedCountsAsBusy)

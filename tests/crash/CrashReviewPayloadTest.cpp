@@ -1,6 +1,8 @@
 // The review payload (record limits, times, the log tail, decoding, the cut of the log) and the approval.
 #include "crash/CrashReviewPayload.h"
 #include "tests/crash/ReportStoreFixture.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,52 @@ TEST_F (ReportStore, AMissingLogGivesAnEmptyTail)
 
     const auto record = addReport ("QUELVORA CRASH REPORT\n");
     EXPECT_EQ (CrashReports::makePayload (record)["log"].toString(), "QUELVORA CRASH REPORT\n\n--- Recent session log ---\n");
+}
+
+TEST_F (ReportStore, HostileRecordsMetadataAndLogsAreReadWithoutBlocking)
+{
+    struct Case { const char* planted; Hostile kind; bool payload; };
+
+    // A FIFO nobody writes to would hold a blocking open for ever, with the review waiting on it.
+    const Case cases[] = {
+        { "record", Hostile::fifo, false },
+        { "record", Hostile::linkToDevZero, false },
+        { "meta.json", Hostile::nested, false },
+        { "meta.json", Hostile::fifo, false },
+        { "meta.json", Hostile::linkToDevZero, false },
+        { "log.txt", Hostile::fifo, true },
+        { "log.txt", Hostile::linkToDevZero, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.planted) + ", " + nameOf (c.kind));
+        const auto record = addReport ("QUELVORA CRASH REPORT\n");
+        const juce::String planted (c.planted);
+        const auto target = planted == "record" ? record
+                          : planted == "log.txt" ? asFile (logs() / "log.txt")
+                                                 : CrashReports::sibling (record, c.planted);
+        ASSERT_TRUE (plant (c.kind, target, "{\"report_id\":" + deeplyNestedJson (100000)));
+
+        CapturedLog log;
+        const auto result = CrashReports::makePayload (record);
+        EXPECT_EQ (result.isObject(), c.payload);
+
+        if (c.payload)
+        {
+            EXPECT_EQ (result["log"].toString(), "QUELVORA CRASH REPORT\n\n--- Recent session log ---\n");
+        }
+
+        if (planted != "record") // a record that is no regular file has no size, and is never opened
+        {
+            ASSERT_EQ (log.lines().size(), 1);
+            EXPECT_TRUE (log.lines()[0].startsWith ("[CRASH] Refused " + target.getFullPathName() + " ")) << log.lines()[0];
+        }
+
+        // The next report is reviewed as ever.
+        target.deleteFile();
+        EXPECT_TRUE (CrashReports::makePayload (addReport()).isObject());
+    }
 }
 
 TEST_F (ReportStore, TheLogIsCutBeforeACharacterThatCrossesTheLimit)

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quelvora::test;
 using namespace quelvora::test::crash;
@@ -193,4 +197,57 @@ TEST_F (ReviewWindow, OneWindowWhileAScanStartsManyWorkersAfterACrash)
     x11::runCommand ("xdotool key Escape");
     EXPECT_EQ (orphans.reapAll (exitTimeout), std::vector<int> { 0 });
     EXPECT_TRUE (visibleReviewWindows().empty());
+}
+
+// A newest report that cannot be read or fails its checks does not hide the older ones: it is
+// declined, and the window offers the next one.
+TEST_F (ReviewWindow, ADamagedNewestReportIsDeclinedAndTheOlderOneOffered)
+{
+    const auto outside = user.root() / "outside.txt";
+    writeFile (outside, segfaultRecord() + "Secret: the text of a file outside the store\n");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& record)> damage;
+        bool declined;   // a decision is written for the damaged report
+    };
+
+    const Case cases[] = {
+        { "metadata that is not JSON", [] (const juce::File& r) { CrashReports::sibling (r, "meta.json").replaceWithText ("{\"schema\": 1,"); }, true },
+        { "metadata that is an array", [] (const juce::File& r) { CrashReports::sibling (r, "meta.json").replaceWithText ("[1, 2]"); }, true },
+        { "a record of 100 MB", [] (const juce::File& r) { ASSERT_EQ (::truncate (r.getFullPathName().toRawUTF8(), 100 << 20), 0); }, true },
+        { "a record that is a link", [&] (const juce::File& r)
+          {
+              r.deleteFile();
+              fs::create_symlink (outside, r.getFullPathName().toStdString());
+          }, true },
+        { "a record that is a FIFO", [] (const juce::File& r)
+          {
+              r.deleteFile();
+              ASSERT_EQ (::mkfifo (r.getFullPathName().toRawUTF8(), 0600), 0);
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& entry : fs::directory_iterator (store()))
+            fs::remove_all (entry.path());
+
+        const auto older = addReport (segfaultRecord(), 1);
+        const auto damaged = addReport();
+        c.damage (damaged);
+
+        ScannerProcess review (user, { "--quelvora-crash-review" }, windowEnvironment());
+        const auto window = x11::waitForWindowOf (review.pid(), windowTimeout);
+        ASSERT_TRUE (window.has_value()) << review.standardError();
+
+        click (*window, { 400, 70 });
+        x11::runCommand ("xdotool key Escape");
+        EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0)) << review.standardError();
+
+        EXPECT_TRUE (CrashReports::sibling (older, "reviewed.json").existsAsFile()) << "the older report was the one offered";
+        EXPECT_EQ (CrashReports::sibling (damaged, "reviewed.json").existsAsFile(), c.declined);
+    }
 }

@@ -3,6 +3,8 @@
 // they advance themselves.
 #include "generator_sounds/GeneratorSoundIndexer.h"
 #include "tests/generator_sounds/GeneratorSoundsTestSupport.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,29 @@ TEST (GeneratorSoundLibrary, CountsTheSoundsOfEveryResultDirectlyInTheFolder)
     EXPECT_EQ (GeneratorSoundIndexer::libraryMessage (12),
                "12 sounds available. Scan host-readable presets from installed instruments. "
                "For private preset browsers, save a sound from the plug-in Presets menu.");
+}
+
+TEST (GeneratorSoundLibrary, HostileFilesInTheLibraryCountAsNoSoundsAndAreNeverUpToDate)
+{
+    // The library window counts every file of the folder when it opens: none of these may take the
+    // process down or hold it up.
+    for (const auto kind : { Hostile::nested, Hostile::fifo, Hostile::linkToDevZero })
+    {
+        SCOPED_TRACE (nameOf (kind));
+        ScratchFolder library;
+        const auto synth = instrument ("Synth");
+        writeResult (library.path.getChildFile ("programs-1.xml"), synth, { "Warm Pad", "Bright Lead" });
+        const auto hostile = library.path.getChildFile ("programs-2.xml");
+        ASSERT_TRUE (plant (kind, hostile, deeplyNestedXml ("GENERATOR_SOUNDS", "SOUND", 200000)));
+
+        CapturedLog log;
+        EXPECT_EQ (GeneratorSoundIndexer::countLibrary (library.path), 2);
+        EXPECT_FALSE (GeneratorSoundIndexer::isUpToDate (hostile, synth));
+
+        const auto lines = log.lines();
+        ASSERT_FALSE (lines.isEmpty());
+        EXPECT_TRUE (lines[0].startsWith ("[GENERATOR SOUNDS] Refused " + hostile.getFullPathName() + " ")) << lines[0];
+    }
 }
 
 TEST (GeneratorSoundLibrary, GathersTheVst3AndClapInstrumentsOffTheBlacklist)

@@ -1,5 +1,8 @@
 #include "scanning/QuelvoraPluginDatabaseStore.h"
 
+#include "tests/support/CapturedLog.h"
+#include "tests/support/HostileFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -142,6 +145,86 @@ TEST_F (DatabaseStore, ABrokenDatabaseLoadsTheBackupAndNeverReplacesIt)
         const auto rewritten = inodeOf (store.databaseFile);
         ASSERT_TRUE (reloaded.save (list));
         EXPECT_EQ (inodeOf (store.databaseFile), rewritten);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    using quelvora::test::Hostile;
+
+    struct HostileCatalogueCase
+    {
+        const char* name;
+        const char* planted;       // "database", "backup" or "set-aside"
+        Hostile kind;
+        bool validBackup;
+        int typesLoaded;
+        const char* reason;        // why the log line says the planted file was refused
+        const char* fallBack;      // how the log line ends
+    };
+}
+
+TEST_F (DatabaseStore, HostileCatalogueFilesAreRefusedLikeUnparsableOnes)
+{
+    const HostileCatalogueCase cases[] = {
+        { "nested database, valid backup", "database", Hostile::nested, true, 2, " nests elements deeper than 8 levels", "; the catalogue is loaded from the backup" },
+        { "nested database, no backup", "database", Hostile::nested, false, 0, " nests elements deeper than 8 levels", "; the catalogue starts empty" },
+        { "FIFO database, valid backup", "database", Hostile::fifo, true, 2, " is not a regular file", "; the catalogue is loaded from the backup" },
+        { "database linked to /dev/zero", "database", Hostile::linkToDevZero, false, 0, " is a symbolic link", "; the catalogue starts empty" },
+        { "nested backup", "backup", Hostile::nested, false, 0, " nests elements deeper than 8 levels", "" },
+        { "FIFO backup", "backup", Hostile::fifo, false, 0, " is not a regular file", "" },
+        { "nested set-aside file", "set-aside", Hostile::nested, false, 0, " nests elements deeper than 8 levels", "" },
+        { "set-aside file linked to /dev/zero", "set-aside", Hostile::linkToDevZero, false, 0, " is a symbolic link", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        juce::KnownPluginList written;
+        written.addType (alphaVst3);
+        written.addType (betaLv2);
+        ASSERT_TRUE (store.databaseFile.replaceWithText (catalogueText (written)));
+
+        if (c.validBackup)
+        {
+            ASSERT_TRUE (store.databaseFile.copyFileTo (backup));
+        }
+
+        const juce::String planted (c.planted);
+        const auto target = planted == "database" ? store.databaseFile
+                          : planted == "backup"   ? backup
+                                                  : QuelvoraPluginDatabaseStore::setAsideFileFor (store.databaseFile);
+
+        if (planted == "backup")
+        {
+            ASSERT_TRUE (store.databaseFile.deleteFile());
+        }
+
+        ASSERT_TRUE (quelvora::test::plant (c.kind, target, quelvora::test::deeplyNestedXml ("KNOWNPLUGINS", "PLUGIN", 30000)));
+
+        quelvora::test::CapturedLog log;
+        QuelvoraPluginDatabaseStore reloaded;
+        reloaded.databaseFile = store.databaseFile;
+        juce::KnownPluginList list;
+        reloaded.load (list, {});
+        const auto setAside = reloaded.setAsideDescriptions();
+
+        EXPECT_EQ (list.getNumTypes(), planted == "set-aside" ? 2 : c.typesLoaded);
+        EXPECT_EQ (reloaded.recoveredFromBackup, c.validBackup);
+        EXPECT_TRUE (setAside.isEmpty());
+        const auto refusals = log.lines().joinIntoString ("\n");
+        EXPECT_EQ (refusals.indexOf ("[PLUGIN SCANNER] Refused " + target.getFullPathName()), 0) << refusals;
+        EXPECT_EQ (log.lines().size(), 1) << refusals;
+        EXPECT_TRUE (refusals.contains (c.reason) && refusals.endsWith (c.fallBack)) << refusals;
+
+        // The next commit neither blocks on the planted file nor copies it to the backup.
+        list.addType (gammaClap);
+        ASSERT_TRUE (reloaded.save (list));
+        EXPECT_TRUE (QuelvoraPluginDatabaseStore::holdsCatalogue (store.databaseFile));
+        EXPECT_TRUE (! backup.exists() || QuelvoraPluginDatabaseStore::holdsCatalogue (backup) || planted == "backup");
     }
 }
 

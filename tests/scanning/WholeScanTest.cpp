@@ -4,6 +4,7 @@
 #include "tests/scanning/WholeScanSupport.h"
 
 #include "clap_host/QuelvoraClapPluginFormat.h"
+#include "tests/support/CapturedLog.h"
 
 #include <atomic>
 #include <fstream>
@@ -128,6 +129,29 @@ TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheB
     EXPECT_EQ (records[effect].status, ScanStatus::valid);
     EXPECT_EQ (records.count (suite), 0u);
     EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (effect));
+}
+
+TEST_F (WholeScanTest, APluginWritingADeeplyNestedResultFailsAndTheScanGoesOn)
+{
+    // The plug-in's library, once loaded by the worker, writes a document 200,000 levels deep where the
+    // worker's result belongs and ends the worker as a success; the scanner reading it recursively
+    // would overflow its own stack.
+    const auto hostile = installVst3 ("QuelvoraNestingOutputPlugin");
+    const auto effect = installVst3 ("QuelvoraTestEffect");
+    CapturedLog log;
+
+    scanAll();
+
+    auto records = recordsByPath();
+    EXPECT_EQ (records[hostile].status, ScanStatus::failed);
+    EXPECT_EQ (records[hostile].detail, "Worker returned malformed metadata");
+    EXPECT_EQ (records[effect].status, ScanStatus::valid);
+    EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (effect));
+    EXPECT_FALSE (filesOf (*catalogueOnDisk()).contains (hostile));
+
+    const auto refusals = log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (refusals.contains ("[PLUGIN SCANNER] Refused the scan worker's result for " + hostile + ": ")) << refusals;
+    EXPECT_TRUE (refusals.contains ("nests elements deeper than 8 levels")) << refusals;
 }
 
 TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogueBack)

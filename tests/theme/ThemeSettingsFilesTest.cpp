@@ -1,6 +1,8 @@
 // The theme settings files as the crash review process applies them: the theme by key or index, the
 // interface font preference, and custom theme files laid over the chosen theme.
 #include "assets/QuelvoraUIFonts.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/theme/ThemeTestSupport.h"
 #include "theme/ThemeSettingsFiles.h"
@@ -213,6 +215,39 @@ TEST_F (ThemeSettings, OnlyTheFirstMatchingFileInListingOrderIsApplied)
     ASSERT_TRUE (apply());
     EXPECT_TRUE (first == juce::Colour (0xffff0000u) || first == juce::Colour (0xff00ff00u));
     EXPECT_EQ (manager.effectivePalette.accent, first);
+}
+
+TEST_F (ThemeSettings, HostileFilesAreSkippedLikeMalformedOnes)
+{
+    // A custom theme file and the settings file that names it, each nested 100,000 levels deep, a FIFO
+    // or a link to /dev/zero: the theme file is skipped like a malformed one, and settings that cannot
+    // be read apply nothing.
+    for (const auto kind : { Hostile::nested, Hostile::fifo, Hostile::linkToDevZero })
+    {
+        SCOPED_TRACE (nameOf (kind));
+        manager.setCurrentThemeByIndex (quelvoraThemeDefault, false);
+        writeSettings (R"({"theme":12,"customTheme":"Mine"})");
+        themes.deleteRecursively();
+        themes.createDirectory();
+        writeTheme ("other.quelvora-theme.json", R"({"name":"Other","accent":"ff00ff00"})");
+        const auto hostileTheme = themes.getChildFile ("hostile.quelvora-theme.json");
+        ASSERT_TRUE (plant (kind, hostileTheme, deeplyNestedJson (100000)));
+
+        CapturedLog log;
+        ASSERT_TRUE (apply());
+        EXPECT_EQ (manager.current, 12);
+        EXPECT_FALSE (manager.paletteOverridden);
+        ASSERT_EQ (log.lines().size(), 1) << log.lines().joinIntoString ("\n");
+        EXPECT_TRUE (log.lines()[0].startsWith ("[THEME] Refused " + hostileTheme.getFullPathName() + " ")) << log.lines()[0];
+
+        const auto settingsFile = folder.getChildFile ("ui_settings.json");
+        ASSERT_TRUE (plant (kind, settingsFile, "{\"theme\":" + deeplyNestedJson (100000)));
+        manager.setCurrentThemeByIndex (quelvoraThemeDefault, false);
+        EXPECT_FALSE (apply());
+        EXPECT_EQ (manager.current, quelvoraThemeDefault);
+        ASSERT_EQ (log.lines().size(), 2);
+        EXPECT_TRUE (log.lines()[1].startsWith ("[THEME] Refused " + settingsFile.getFullPathName() + " ")) << log.lines()[1];
+    }
 }
 
 TEST_F (ThemeSettings, NoMatchingCustomThemeKeepsTheCataloguePalette)

@@ -1,0 +1,276 @@
+#include "app/BoundedFileReading.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace files = quelvora::files;
+
+namespace
+{
+    juce::String repeated (const juce::String& piece, int times)
+    {
+        return juce::String::repeatedString (piece, times);
+    }
+
+    /** Elements nested this many levels deep, the innermost one empty. */
+    juce::String nestedXml (int levels)
+    {
+        return repeated ("<a>", levels) + repeated ("</a>", levels);
+    }
+
+    /** How deeply the framework's own tree nests, counting text elements as a level too. */
+    int treeDepth (const juce::XmlElement& element)
+    {
+        int deepest = 0;
+
+        for (auto* child : element.getChildIterator())
+            deepest = juce::jmax (deepest, treeDepth (*child));
+
+        return deepest + 1;
+    }
+
+    int elementDepth (const juce::XmlElement& element)
+    {
+        int deepest = 0;
+
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                deepest = juce::jmax (deepest, elementDepth (*child));
+
+        return deepest + 1;
+    }
+}
+
+//==============================================================================
+struct NestingCase
+{
+    const char* name;
+    juce::String text;
+    int maxDepth;
+    bool passes;
+};
+
+TEST (BoundedFileReading, XmlNestingCountsOnlyRealElementLevels)
+{
+    const NestingCase cases[] = {
+        { "nested exactly to the bound", nestedXml (8), 8, true },
+        { "nested one level deeper", nestedXml (9), 8, false },
+        { "nested hostile depth", nestedXml (200000), 8, false },
+        { "header and a flat list of self-closing children", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r>" + repeated ("<a x=\"1\"/>", 5000) + "</r>", 2, true },
+        { "a self-closing leaf still sits one level down", "<a><b/></a>", 1, false },
+        { "a self-closing root", "<r x='1' />", 1, true },
+        { "tags inside a comment", "<r><!-- <a><a><a> --></r>", 1, true },
+        { "tags inside CDATA", "<r><![CDATA[<a><a><a>]]></r>", 1, true },
+        { "tags inside a processing instruction", "<r><?pi <a><a><a>?></r>", 1, true },
+        { "a comment inside a tag", "<r <!-- > <a><a> --> x=\"1\"></r>", 1, true },
+        { "quoted > and tags inside attribute values", "<r a=\"x>y\" b='<c><c>\"'><c/></r>", 2, true },
+        { "quoted > does not hide real nesting", "<r a=\">\"><c><c/></c></r>", 2, false },
+        { "predefined entities and character references", "<r a=\"&amp;&lt;&#10;&#x1F;&QUOT;\">&gt;&apos;</r>", 1, true },
+        { "an entity name the reader would run to the next semicolon", "<r>&z <q b=\"; " + nestedXml (20) + " \"/></r>", 30, false },
+        { "a character reference that stops at a quote", "<r a=\"&#x\" b=\"" + nestedXml (20) + "\"/>", 30, false },
+        { "a document type declaration", "<!DOCTYPE r [<!ENTITY e \"<a><a><a>\">]><r>&e;</r>", 8, false },
+        { "an entity declaration inside the content", "<r><!ENTITY e \"x\"></r>", 8, false },
+        { "a stray quote in a tag, where the reader ends the tag", "<r \"x " + nestedXml (20) + "\"></r>", 30, false },
+        { "an unquoted attribute value", "<r a=1><b/></r>", 8, false },
+        { "an element left open", "<r><a>", 8, false },
+        { "what follows the root is not read", "<r/>" + nestedXml (20), 1, true },
+        { "text that is not XML at all", "just text", 1, true },
+        { "empty text", "", 1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = files::checkXmlNesting (c.text, c.maxDepth);
+        EXPECT_EQ (result.wasOk(), c.passes) << result.getErrorMessage();
+
+        // The contract with the framework's reader: what passes never builds a tree deeper than allowed.
+        if (const auto root = result.wasOk() ? juce::parseXML (c.text) : nullptr)
+        {
+            EXPECT_LE (elementDepth (*root), c.maxDepth);
+        }
+    }
+}
+
+TEST (BoundedFileReading, XmlAtTheBoundParsesToThatDepth)
+{
+    const auto parsed = files::parseXmlText (nestedXml (8) , 8);
+
+    ASSERT_NE (parsed.root, nullptr);
+    EXPECT_TRUE (parsed.refusal.isEmpty());
+    EXPECT_EQ (treeDepth (*parsed.root), 8);
+
+    const auto deeper = files::parseXmlText (nestedXml (9), 8);
+    EXPECT_EQ (deeper.root, nullptr);
+    EXPECT_TRUE (deeper.refusal.contains ("deeper than 8")) << deeper.refusal;
+
+    const auto notXml = files::parseXmlText ("<<<", 8);
+    EXPECT_EQ (notXml.root, nullptr);
+    EXPECT_TRUE (notXml.refusal.isNotEmpty());
+}
+
+//==============================================================================
+TEST (BoundedFileReading, JsonNestingIgnoresBracketsInsideStrings)
+{
+    const NestingCase cases[] = {
+        { "nested exactly to the bound", repeated ("[", 8) + repeated ("]", 8), 8, true },
+        { "nested one level deeper", repeated ("[", 9) + repeated ("]", 9), 8, false },
+        { "a hostile manifest of brackets", repeated ("[", 100000), 8, false },
+        { "objects and arrays together", "{\"a\": [{\"b\": [1, 2]}], \"c\": {}}", 4, true },
+        { "objects and arrays one too deep", "{\"a\": [{\"b\": [[1]]}]}", 4, false },
+        { "brackets inside strings", "[\"[[[[\", \"{{{{\", \"]]]]\"]", 1, true },
+        { "brackets after an escaped quote", "[\"\\\"[[[[\", \"x\"]", 1, true },
+        { "single-quoted strings", "['[[[[\\'{{{{']", 1, true },
+        { "an escaped backslash ends the string before real brackets", "[\"\\\\\", [[1]]]", 2, false },
+        { "what follows the top-level value is not read", "{} " + repeated ("[", 100), 1, true },
+        { "empty text", "", 1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (files::checkJsonNesting (c.text, c.maxDepth).wasOk(), c.passes);
+    }
+
+    const auto parsed = files::parseJsonText ("{\"a\": [\"]\"]}", 2);
+    EXPECT_TRUE (parsed.refusal.isEmpty());
+    EXPECT_EQ (parsed.value["a"][0].toString(), "]");
+
+    const auto refused = files::parseJsonText (repeated ("[", 3) + repeated ("]", 3), 2);
+    EXPECT_TRUE (refused.value.isVoid());
+    EXPECT_TRUE (refused.refusal.contains ("deeper than 2")) << refused.refusal;
+}
+
+//==============================================================================
+namespace
+{
+    /** A folder of things that stand where a reader expects a file. */
+    class FileKinds : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::createTempFile ("bounded-reading");
+            ASSERT_TRUE (folder.createDirectory());
+            ASSERT_TRUE (regular().replaceWithText ("0123456789"));
+            ASSERT_TRUE (folder.getChildFile ("folder").createDirectory());
+            ASSERT_EQ (::mkfifo (path ("fifo").toRawUTF8(), 0600), 0);
+            ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("zero"), false));
+            ASSERT_TRUE (folder.getChildFile ("nowhere-target").createSymbolicLink (folder.getChildFile ("dangling"), false));
+            ASSERT_TRUE (regular().createSymbolicLink (folder.getChildFile ("link"), false));
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        juce::File regular() const { return folder.getChildFile ("regular.txt"); }
+        juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+
+        juce::File folder;
+    };
+
+    enum class Outcome { read, missing, refused };
+
+    Outcome outcomeOf (const files::FileBytes& bytes)
+    {
+        if (bytes.missing)
+            return Outcome::missing;
+
+        return bytes.refusal.isEmpty() ? Outcome::read : Outcome::refused;
+    }
+}
+
+struct FileKindCase
+{
+    const char* name;
+    juce::int64 maxBytes;
+    files::Links links;
+    Outcome expected;
+};
+
+TEST_F (FileKinds, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    using files::Links;
+
+    const FileKindCase cases[] = {
+        { "regular.txt", 10, Links::refuse, Outcome::read },
+        { "regular.txt", 9, Links::refuse, Outcome::refused },
+        { "folder", 1024, Links::follow, Outcome::refused },
+        { "fifo", 1024, Links::follow, Outcome::refused },
+        { "zero", 1024, Links::follow, Outcome::refused },
+        { "zero", 1024, Links::refuse, Outcome::refused },
+        { "dangling", 1024, Links::follow, Outcome::missing },
+        { "dangling", 1024, Links::refuse, Outcome::refused },
+        { "link", 1024, Links::follow, Outcome::read },
+        { "link", 1024, Links::refuse, Outcome::refused },
+        { "absent", 1024, Links::refuse, Outcome::missing },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + (c.links == Links::follow ? " following links" : " refusing links"));
+        const auto read = files::readFile (folder.getChildFile (c.name), { c.maxBytes, c.links });
+
+        EXPECT_EQ (outcomeOf (read), c.expected) << read.refusal;
+
+        if (c.expected == Outcome::read)
+        {
+            EXPECT_EQ (read.text(), "0123456789");
+        }
+        else
+        {
+            EXPECT_EQ (read.bytes.getSize(), 0u);
+        }
+
+        if (c.expected == Outcome::refused)
+        {
+            EXPECT_TRUE (read.refusal.startsWith (path (c.name))) << read.refusal;
+        }
+    }
+}
+
+TEST_F (FileKinds, StreamsOpenOnlyRegularFiles)
+{
+    juce::String refusal;
+
+    for (const auto* name : { "fifo", "zero", "folder" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (files::openFile (folder.getChildFile (name), files::Links::follow, refusal), nullptr);
+        EXPECT_TRUE (refusal.isNotEmpty());
+    }
+
+    EXPECT_EQ (files::openFile (folder.getChildFile ("link"), files::Links::refuse, refusal), nullptr);
+    EXPECT_TRUE (refusal.isNotEmpty());
+
+    EXPECT_EQ (files::openFile (folder.getChildFile ("absent"), files::Links::refuse, refusal), nullptr);
+    EXPECT_TRUE (refusal.isEmpty());
+
+    const auto stream = files::openFile (regular(), files::Links::refuse, refusal);
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (stream->getTotalLength(), 10);
+    ASSERT_TRUE (stream->setPosition (6));
+    EXPECT_EQ (stream->readEntireStreamAsString(), "6789");
+    EXPECT_TRUE (stream->isExhausted());
+}
+
+TEST_F (FileKinds, DocumentFilesAreRefusedWithTheirPath)
+{
+    const auto deep = folder.getChildFile ("deep.xml");
+    ASSERT_TRUE (deep.replaceWithText (nestedXml (30000)));
+
+    const auto parsed = files::parseXmlFile (deep, { { 1024 * 1024, files::Links::refuse }, 8 });
+    EXPECT_EQ (parsed.root, nullptr);
+    EXPECT_TRUE (parsed.refusal.startsWith (deep.getFullPathName() + " nests elements deeper than 8")) << parsed.refusal;
+
+    const auto fromFifo = files::parseJsonFile (folder.getChildFile ("fifo"), { { 1024, files::Links::follow }, 8 });
+    EXPECT_TRUE (fromFifo.value.isVoid());
+    EXPECT_TRUE (fromFifo.refusal.contains ("not a regular file")) << fromFifo.refusal;
+
+    // A file that merely does not parse is no refusal: its reader goes on as it always has.
+    const auto broken = folder.getChildFile ("broken.json");
+    ASSERT_TRUE (broken.replaceWithText ("{\"a\": "));
+    const auto notJson = files::parseJsonFile (broken, { { 1024, files::Links::refuse }, 8 });
+    EXPECT_TRUE (notJson.value.isVoid());
+    EXPECT_TRUE (notJson.refusal.isEmpty());
+}

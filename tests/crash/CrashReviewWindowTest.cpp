@@ -2,6 +2,7 @@
 // Escape, sending with a when text (then an upload process sends it to a loopback endpoint), nothing
 // for an empty store, and one window however many starts follow a crash.
 #include "crash/CrashReportConsent.h"
+#include "crash/CrashStoreLock.h"
 #include "tests/crash/LoopbackEndpoint.h"
 #include "tests/crash/ReportStoreFixture.h"
 #include "tests/scanning/ScanFixtures.h"
@@ -250,4 +251,18 @@ TEST_F (ReviewWindow, ADamagedNewestReportIsDeclinedAndTheOlderOneOffered)
         EXPECT_TRUE (CrashReports::sibling (older, "reviewed.json").existsAsFile()) << "the older report was the one offered";
         EXPECT_EQ (CrashReports::sibling (damaged, "reviewed.json").existsAsFile(), c.declined);
     }
+}
+
+// A store whose lock cannot be made cannot keep the user's decision: the review says why and offers
+// nothing, instead of quitting as though another review showed the report.
+TEST_F (ReviewWindow, AStoreThatCannotBeLockedOffersNothingAndSaysWhy)
+{
+    const auto record = addReport();
+    ASSERT_EQ (::mkfifo ((store() / quelvora::CrashStoreLock::reviewLockName).c_str(), 0600), 0);
+
+    const auto result = runScanner (user, { "--quelvora-crash-review" }, exitTimeout, windowEnvironment());
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_NE (result.standardError.find ("is not a regular file"), std::string::npos) << result.standardError;
+    EXPECT_NE (result.standardError.find ("The crash report folder cannot be written"), std::string::npos) << result.standardError;
+    EXPECT_FALSE (CrashReports::sibling (record, "reviewed.json").exists());
 }

@@ -1,6 +1,7 @@
 // The crash report store: preparing a report, the installation identifier, pruning, the report to
 // review, refusal, report names and the JSON text form.
 #include "app/QuelvoraUserDataPaths.h"
+#include "crash/CrashStoreLock.h"
 #include "crash/QuelvoraCrashReports.h"
 #include "tests/crash/ReportStoreFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -370,4 +371,35 @@ TEST (WriteJson, AFailedWriteLeavesTheTargetAsItWas)
 
     std::error_code ignored;
     fs::remove_all (folder, ignored);
+}
+
+// Links planted at either lock file's name are never followed: nothing outside the store is made or
+// opened, and the store folder is its owner's alone.
+TEST_F (ReportStore, LockFilesAreNeverReachedThroughALinkAndTheStoreIsPrivate)
+{
+    const auto outside = user.root() / "outside";
+    fs::create_directories (outside);
+    writeFile (outside / "existing.txt", "not a lock");
+
+    for (const auto* name : { quelvora::CrashStoreLock::reviewLockName, quelvora::CrashStoreLock::uploadLockName })
+    {
+        for (const auto& target : { outside / "created.txt", outside / "existing.txt" })
+        {
+            SCOPED_TRACE (std::string (name) + " -> " + target.filename().string());
+            fs::remove_all (store());
+            fs::create_directories (store());
+            fs::permissions (store(), fs::perms::all);
+            fs::create_symlink (target, store() / name);
+
+            {
+                const quelvora::CrashStoreLock lock (asFile (store()), name);
+                EXPECT_TRUE (lock.isHeld());
+            }
+
+            EXPECT_FALSE (fs::exists (outside / "created.txt"));
+            EXPECT_EQ (readFile (outside / "existing.txt"), "not a lock");
+            EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (store() / name)));
+            EXPECT_EQ (fs::status (store()).permissions() & fs::perms::all, fs::perms::owner_all);
+        }
+    }
 }

@@ -3,6 +3,11 @@
 // Also the worker's own start-to-exit time (the worker started directly, without the scanner's
 // watchdog), so that the scanner's overhead beyond the worker shows, and the time of a worker run that
 // ends at once with 42. Prints the figures; every run gets temporary HOME and XDG folders.
+//
+// The LV2 groups are the examples and a spread of every installed LV2 plug-in: the isolated scanner
+// tells its worker the plug-in's bundle, so the more bundles are installed, the more it saves beside
+// lv2info, which loads them all. Last, every installed LV2 plug-in is described by a worker told its
+// bundle and by one that loads every bundle, and the two descriptions must be the same.
 #include "scanning/QuelvoraIsolatedScanner.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
@@ -16,9 +21,12 @@ namespace
 {
     constexpr int rounds = 7;
 
-    /** The isolated scan of an LV2 plug-in against lv2info run for it, both loading every installed
-        bundle. */
-    constexpr double targetOverLv2Info = 1.3;
+    /** The isolated scan of an LV2 plug-in against lv2info run for it: the scan's worker loads the
+        plug-in's bundle, lv2info every installed one. */
+    constexpr double targetOverLv2Info = 0.8;
+
+    /** How many of the installed LV2 plug-ins the spread group times, evenly picked. */
+    constexpr int spreadSize = 40;
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -43,13 +51,13 @@ namespace
                      label, figures.median(), figures.maximum(), figures.samples.size());
     }
 
-    /** Start-to-exit time of a process run to its end. */
-    double timeProcess (const juce::StringArray& arguments)
+    /** Start-to-exit time of a process run to its end, with the environment changes given. */
+    double timeProcess (const juce::StringArray& arguments, const juce::StringPairArray& environment = {})
     {
         QuelvoraWorkerProcess process;
         const auto start = nowMs();
 
-        if (! process.start (arguments))
+        if (! process.start (arguments, environment))
         {
             std::fprintf (stderr, "could not start %s\n", arguments[0].toRawUTF8());
             std::exit (1);
@@ -108,6 +116,14 @@ int main()
 
         lv2Files.sort (false);
 
+        // Every installed LV2 plug-in, as the scanner's own LV2 host lists the default folders.
+        auto installed = lv2.searchPathsForPlugins (lv2.getDefaultLocationsToSearch(), true, false);
+        installed.sort (false);
+        juce::StringArray spread;
+
+        for (int i = 0; i < spreadSize && installed.size() > 0; ++i)
+            spread.addIfNotAlreadyThere (installed[(int) ((juce::int64) i * installed.size() / spreadSize)]);
+
         const juce::StringArray vst3Files { fixtures.getChildFile ("vst3/QuelvoraTestInstrument.vst3").getFullPathName(),
                                             fixtures.getChildFile ("vst3/QuelvoraTestEffect.vst3").getFullPathName() };
 
@@ -119,7 +135,12 @@ int main()
 
         bool withinTargets = true;
 
+        std::printf ("Installed LV2 plug-ins: %d\n", installed.size());
+
+        const auto spreadName = juce::String (spread.size()) + " of the installed LV2 plug-ins";
+
         for (const auto& group : { Group { "LV2 examples", lv2, lv2Files, lv2Info.existsAsFile() },
+                                   Group { spreadName.toRawUTF8(), lv2, spread, lv2Info.existsAsFile() },
                                    Group { "VST3 test plug-ins", vst3, vst3Files, false } })
         {
             if (group.files.isEmpty())
@@ -182,6 +203,44 @@ int main()
             std::printf ("  overhead median %.1f ms (target under 30 ms)\n", overheads.median());
             withinTargets = withinTargets && overheads.median() < 30.0;
         }
+
+        // The same description from a worker told the bundle as from one that loads every bundle.
+        int same = 0, differing = 0;
+
+        for (const auto& identifier : installed)
+        {
+            juce::String descriptions[2];
+
+            for (const auto told : { false, true })
+            {
+                const auto output = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                        .getChildFile ("quelvora-bench-" + juce::Uuid().toString() + ".xml");
+                juce::StringPairArray environment;
+
+                if (told)
+                    environment.set ("QUELVORA_LV2_BUNDLE", lv2.getBundleOfPlugin (identifier).getFullPathName());
+
+                timeProcess ({ executable.getFullPathName(), "--plugin-scan-worker", "--plugin=" + identifier,
+                               "--format=LV2", "--output=" + output.getFullPathName() }, environment);
+                // When the description was made is not part of it.
+                descriptions[told ? 1 : 0] = output.loadFileAsString().replace (" infoUpdateTime=\"", " made=\"").upToFirstOccurrenceOf (" made=\"", false, false)
+                                           + output.loadFileAsString().fromFirstOccurrenceOf (" infoUpdateTime=\"", false, false).fromFirstOccurrenceOf ("\"", false, false);
+                output.deleteFile();
+            }
+
+            if (descriptions[0] == descriptions[1] && descriptions[0].isNotEmpty())
+            {
+                ++same;
+            }
+            else
+            {
+                ++differing;
+                std::printf ("  description differs when told the bundle: %s\n", identifier.toRawUTF8());
+            }
+        }
+
+        std::printf ("LV2 descriptions told the bundle / loading every bundle: %d the same, %d differing\n", same, differing);
+        withinTargets = withinTargets && differing == 0;
 
         Figures missingArguments;
 

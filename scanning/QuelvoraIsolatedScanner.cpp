@@ -29,6 +29,25 @@ namespace
         takes the extra LV2 folders from this variable, whose folders are separated by colons. */
     constexpr auto lv2PathVariable = "LV2_PATH";
 
+    /** The bundle folder of the LV2 plug-in to describe, as the parent's LV2 host found it. A worker
+        told it loads that bundle alone instead of every installed one; one that is not told, or whose
+        bundle does not hold the plug-in, loads them all as before. */
+    constexpr auto lv2BundleVariable = "QUELVORA_LV2_BUNDLE";
+
+    /** The LV2 format of a worker that was told its plug-in's bundle, with only that bundle loaded;
+        none when the bundle does not hold the plug-in. */
+    std::unique_ptr<juce::LV2PluginFormat> createSingleBundleFormat (const juce::File& bundle, const juce::String& identifier)
+    {
+        juce::LV2PluginFormat::setBundleToLoad (bundle);
+        auto format = std::make_unique<juce::LV2PluginFormat>();
+        juce::LV2PluginFormat::setBundleToLoad ({});
+
+        if (format->getBundleOfPlugin (identifier) == juce::File())
+            return {};
+
+        return format;
+    }
+
     /** Monotonic milliseconds: the watchdog and the durations must not jump with the wall clock. */
     juce::int64 nowMs()
     {
@@ -36,13 +55,19 @@ namespace
     }
 
     /** A fresh format object for the worker, chosen by its exact name; none for an unknown name. */
-    std::unique_ptr<juce::AudioPluginFormat> createWorkerFormat (const juce::String& formatName)
+    std::unique_ptr<juce::AudioPluginFormat> createWorkerFormat (const juce::String& formatName, const juce::String& plugin)
     {
         if (formatName == "VST3")
             return std::make_unique<juce::VST3PluginFormat>();
 
         if (formatName == "LV2")
         {
+            const juce::File bundle (juce::SystemStats::getEnvironmentVariable (lv2BundleVariable, {}));
+
+            if (bundle.isDirectory())
+                if (auto format = createSingleBundleFormat (bundle, plugin))
+                    return format;
+
             QuelvoraPluginScanner::limitLv2DefaultFolders();
             auto format = std::make_unique<juce::LV2PluginFormat>();
             const auto extraFolders = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
@@ -84,12 +109,17 @@ juce::File QuelvoraPluginScanner::IsolatedScanner::runningExecutable()
     return quelvora::runningExecutable();
 }
 
-juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment (const juce::String& formatName) const
+juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment (juce::AudioPluginFormat& format,
+                                                                                const juce::String& fileOrIdentifier) const
 {
     juce::StringPairArray changes;
+    auto* lv2 = dynamic_cast<juce::LV2PluginFormat*> (&format);
 
-    if (formatName != "LV2")
+    if (lv2 == nullptr)
         return changes;
+
+    if (const auto bundle = lv2->getBundleOfPlugin (fileOrIdentifier); bundle.isDirectory())
+        changes.set (lv2BundleVariable, bundle.getFullPathName());
 
     // The parent's LV2 host lists plug-ins from the custom folders too; the worker must be able to
     // load those, so it is told the same folders.
@@ -135,7 +165,7 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
                                         "--format=" + formatName,
                                         "--output=" + resultFile.getFullPathName() };
 
-    if (! settings.executable.existsAsFile() || ! worker.start (arguments, workerEnvironment (formatName)))
+    if (! settings.executable.existsAsFile() || ! worker.start (arguments, workerEnvironment (format, fileOrIdentifier)))
     {
         // The scanner could not run its own worker: nothing is known about the plug-in, so it is not
         // quarantined for it.
@@ -257,7 +287,7 @@ bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
     juce::XmlElement root (resultRootTag);
     juce::OwnedArray<juce::PluginDescription> found;
 
-    if (auto format = createWorkerFormat (formatName))
+    if (auto format = createWorkerFormat (formatName, plugin))
         format->findAllTypesForFile (found, plugin);
 
     for (const auto* description : found)

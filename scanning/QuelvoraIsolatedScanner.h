@@ -55,7 +55,9 @@ public:
 
 private:
     //==============================================================================
-    juce::StringPairArray workerEnvironment (const juce::String& formatName) const;
+    /** What the worker's environment adds for this plug-in: for LV2, the extra folders and the
+        bundle the parent's own LV2 host found the plug-in in. */
+    juce::StringPairArray workerEnvironment (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier) const;
 
     const WorkerSettings settings;
 

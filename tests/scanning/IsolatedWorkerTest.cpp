@@ -169,3 +169,50 @@ TEST (ScanWorker, PluginPathWithBlanksAndOptionTextStaysOneArgument)
     EXPECT_TRUE (fs::exists (output));
     EXPECT_FALSE (fs::exists (victim));
 }
+
+// An LV2 worker told its plug-in's bundle loads that bundle alone: it describes a plug-in that lies
+// outside every folder it would search, exactly as a worker that finds the bundle in its folders
+// does; a bundle that does not hold the plug-in, or is not there, leaves it to the folders as before.
+TEST (ScanWorker, AnLv2WorkerToldItsBundleLoadsThatBundleAlone)
+{
+    IsolatedUser user;
+    const auto elsewhere = user.root() / "elsewhere" / "eg-amp.lv2";
+    fs::create_directories (elsewhere.parent_path());
+    fs::copy (fixtures::exampleAmpBundle(), elsewhere, fs::copy_options::recursive);
+
+    const auto describe = [&] (const std::map<std::string, std::string>& environment)
+    {
+        const auto output = user.root() / "out.xml";
+        fs::remove (output);
+        const auto result = runScanner (user, { "--plugin-scan-worker", std::string ("--plugin=") + fixtures::exampleAmpIdentifier,
+                                                "--format=LV2", "--output=" + output.string() },
+                                        std::chrono::seconds (30), environment);
+
+        // When the description was made is not part of it.
+        return std::pair { result.exitCode, std::regex_replace (readFile (output), std::regex (" infoUpdateTime=\"[0-9a-f]*\""), "") };
+    };
+
+    // Not installed for this user: found only where the worker is told to look.
+    const auto told = describe ({ { "QUELVORA_LV2_BUNDLE", elsewhere.string() } });
+    ASSERT_EQ (told.first, foundPlugins);
+    EXPECT_EQ (attribute (told.second, "name"), "Simple Amplifier");
+    EXPECT_EQ (describe ({}).first, nothingFound);
+
+    // Installed: the same description either way, and a wrong or missing bundle changes nothing.
+    fixtures::installExampleAmp (user.home());
+    const auto searched = describe ({});
+    ASSERT_EQ (searched.first, foundPlugins);
+
+    for (const auto& bundle : { (user.home() / ".lv2" / "eg-amp.lv2").string(), fixtures::exampleAmpBundle().parent_path().string(),
+                                (user.root() / "missing.lv2").string() })
+    {
+        SCOPED_TRACE (bundle);
+        const auto result = describe ({ { "QUELVORA_LV2_BUNDLE", bundle } });
+        EXPECT_EQ (result.first, foundPlugins);
+        EXPECT_EQ (result.second, searched.second);
+    }
+
+    // The copy elsewhere is the same plug-in in a bundle of another age.
+    const auto withoutFileTime = [] (const std::string& xml) { return std::regex_replace (xml, std::regex (" fileTime=\"[0-9a-f]*\""), ""); };
+    EXPECT_EQ (withoutFileTime (told.second), withoutFileTime (searched.second));
+}

@@ -138,7 +138,10 @@ namespace quelvora::files
             walk does not follow. The framework's reader accepts more than well-formed XML, and some of
             what it accepts (an entity name that runs to the next semicolon, a tag that ends at a stray
             character) would let it see elements where a simpler walk sees attribute text; such text is
-            refused here instead of imitated. None of the program's formats holds it. */
+            refused here instead of imitated. None of the program's formats holds it.
+
+            The contract, which the tests check against the framework's own reader: whatever text this
+            walk passes, the framework builds no element deeper than maxDepth from it. */
         class XmlNestingWalk
         {
         public:
@@ -150,12 +153,22 @@ namespace quelvora::files
             juce::Result run()
             {
                 // Before the root: white space, comments, processing instructions (the XML header among
-                // them). Anything but an element start here means there is no root to read.
-                if (! skipSpaceCommentsAndInstructions())
-                    return failure;
+                // them). The reader's white space includes characters beyond ASCII, depending on the
+                // locale, so any character here is stepped over as if it were white space: where the
+                // reader would stop instead, it finds no root and nests nothing.
+                for (;;)
+                {
+                    if (! skipSpaceCommentsAndInstructions())
+                        return failure;
 
-                if (*p != '<')
-                    return juce::Result::ok();
+                    if (*p == 0)
+                        return juce::Result::ok();
+
+                    if (*p == '<')
+                        break;
+
+                    ++p;
+                }
 
                 // The reader takes a document type declaration, and the entities it defines, only here.
                 if (p[1] == '!')
@@ -187,6 +200,7 @@ namespace quelvora::files
             const char* p;
             const int maxDepth;
             juce::Result failure = juce::Result::ok();
+            bool skippedInstruction = false;
 
             bool fail (const juce::String& message)
             {
@@ -216,9 +230,12 @@ namespace quelvora::files
                 return true;
             }
 
-            /** What the reader skips between tokens: white space, comments, processing instructions. */
+            /** What the reader skips between tokens: white space, comments, processing instructions;
+                skippedInstruction tells whether an instruction was among them. */
             bool skipSpaceCommentsAndInstructions()
             {
+                skippedInstruction = false;
+
                 for (;;)
                 {
                     while (isSpace (*p))
@@ -234,6 +251,7 @@ namespace quelvora::files
                     else if (startsWith ("<?"))
                     {
                         p += 2;
+                        skippedInstruction = true;
 
                         if (! skipPast ("?>", "processing instruction"))
                             return false;
@@ -380,6 +398,11 @@ namespace quelvora::files
 
                     if (c == 0)
                         return fail ("ends inside an element");
+
+                    // The reader steps back over the instruction to read the text and stops at the
+                    // instruction again: it never ends.
+                    if (skippedInstruction && c != '<')
+                        return fail ("has text after a processing instruction inside an element");
 
                     if (c == '&')
                     {

@@ -31,8 +31,9 @@ public:
     bool saveWithBackup (const juce::KnownPluginList& list);
 
     /** Loads the database, or its backup when the database is not a catalogue, into the list through
-        the filter; with neither, the list is left empty. Temporary files of commits that a killed
-        process left behind are removed first. */
+        the filter; with neither, the list is left empty. A file that is refused (not a regular file, a
+        link, larger or nested deeper than any catalogue) counts as one that does not parse, and is
+        logged. Temporary files of commits that a killed process left behind are removed first. */
     void load (juce::KnownPluginList& list, const Filter& filter);
 
     /** Removes the hidden temporary files of the database, its backup and its set-aside file that are

@@ -30,6 +30,48 @@ namespace
         return deepest + 1;
     }
 
+    /** How deeply the framework's value nests arrays and objects. */
+    int valueDepth (const juce::var& value)
+    {
+        int deepest = 0;
+
+        if (const auto* array = value.getArray())
+            for (const auto& item : *array)
+                deepest = juce::jmax (deepest, valueDepth (item));
+        else if (auto* object = value.getDynamicObject())
+            for (const auto& property : object->getProperties())
+                deepest = juce::jmax (deepest, valueDepth (property.value));
+        else
+            return 0;
+
+        return deepest + 1;
+    }
+
+    /** A random array or object nested at most this many levels, holding strings that are made of
+        brackets, quotes and escapes. */
+    juce::String randomJsonContainer (juce::Random& random, int levels)
+    {
+        const char* const leaves[] = { "\"[[{\"", "'{['", "\"\\\"[\"", "\"\\\\\"", "'\\'['", "\"\\u005b\"", "1", "true" };
+        const bool array = random.nextBool();
+        juce::String text (array ? "[" : "{");
+
+        for (int i = random.nextInt (4); --i >= 0;)
+        {
+            if (text.length() > 1)
+                text << ",";
+
+            if (! array)
+                text << "\"k" << i << "\":";
+
+            if (levels > 1 && random.nextInt (3) != 0)
+                text << randomJsonContainer (random, levels - 1);
+            else
+                text << leaves[random.nextInt ((int) std::size (leaves))];
+        }
+
+        return text + (array ? "]" : "}");
+    }
+
     int elementDepth (const juce::XmlElement& element)
     {
         int deepest = 0;
@@ -63,6 +105,7 @@ TEST (BoundedFileReading, XmlNestingCountsOnlyRealElementLevels)
         { "tags inside a comment", "<r><!-- <a><a><a> --></r>", 1, true },
         { "tags inside CDATA", "<r><![CDATA[<a><a><a>]]></r>", 1, true },
         { "tags inside a processing instruction", "<r><?pi <a><a><a>?></r>", 1, true },
+        { "text after a processing instruction, on which the framework's reader never ends", "<r><?pi?> text</r>", 1, false },
         { "a comment inside a tag", "<r <!-- > <a><a> --> x=\"1\"></r>", 1, true },
         { "quoted > and tags inside attribute values", "<r a=\"x>y\" b='<c><c>\"'><c/></r>", 2, true },
         { "quoted > does not hide real nesting", "<r a=\">\"><c><c/></c></r>", 2, false },
@@ -76,6 +119,7 @@ TEST (BoundedFileReading, XmlNestingCountsOnlyRealElementLevels)
         { "an element left open", "<r><a>", 8, false },
         { "what follows the root is not read", "<r/>" + nestedXml (20), 1, true },
         { "text that is not XML at all", "just text", 1, true },
+        { "a root after characters the reader may take for white space", juce::String::fromUTF8 ("\xc2\xa0\xe3\x80\x80") + nestedXml (20), 8, false },
         { "empty text", "", 1, true },
     };
 
@@ -91,6 +135,42 @@ TEST (BoundedFileReading, XmlNestingCountsOnlyRealElementLevels)
             EXPECT_LE (elementDepth (*root), c.maxDepth);
         }
     }
+}
+
+TEST (BoundedFileReading, NoTextThatPassesMakesTheFrameworkNestDeeper)
+{
+    // Documents of whole constructs that hide tags (comments, CDATA, quoted values, instructions) and of
+    // loose pieces where a walk and the framework's reader could part ways; fixed seeds, so a failure
+    // repeats.
+    const char* const pieces[] = { "<a>", "<a>", "<a>", "</a>", "</a>", "<a/>", "<b x=\"<a>\">", "<b x='\"<a>'>",
+                                   "<b y=\"&amp;>\"/>", "<!-- <a> -->", "<![CDATA[<a>]]>", "<?p <a>?>", "&amp;", "&#60;",
+                                   "t", " ", "<!--", "-->", "\"", "'", "&z", ";", "&#x", "<", ">", "/>", "=" };
+    constexpr int maxDepth = 4;
+    int passedAtTheBound = 0;
+
+    for (int seed = 1; seed <= 5000; ++seed)
+    {
+        juce::Random random (seed);
+        juce::String text ("<r>");
+
+        for (int n = random.nextInt ({ 1, 40 }); --n >= 0;)
+            text << pieces[random.nextInt ((int) std::size (pieces))];
+
+        // Whatever is still open is closed, so that the framework has a document to give back.
+        text << juce::String::repeatedString ("</a>", 41);
+
+        if (files::checkXmlNesting (text, maxDepth).failed())
+            continue;
+
+        if (const auto root = juce::parseXML (text))
+        {
+            EXPECT_LE (elementDepth (*root), maxDepth) << text;
+            passedAtTheBound += elementDepth (*root) == maxDepth ? 1 : 0;
+        }
+    }
+
+    // The soup does reach the bound, or the comparison above would prove nothing.
+    EXPECT_GT (passedAtTheBound, 20);
 }
 
 TEST (BoundedFileReading, XmlAtTheBoundParsesToThatDepth)
@@ -131,6 +211,17 @@ TEST (BoundedFileReading, JsonNestingIgnoresBracketsInsideStrings)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (files::checkJsonNesting (c.text, c.maxDepth).wasOk(), c.passes);
+    }
+
+    // Random valid documents whose strings hold brackets, quotes and escapes, against the framework's
+    // own reader: a document passes exactly when the framework's value nests no deeper; fixed seeds.
+    for (int seed = 1; seed <= 2000; ++seed)
+    {
+        juce::Random random (seed);
+        const auto text = randomJsonContainer (random, 6);
+        juce::var value;
+        ASSERT_TRUE (juce::JSON::parse (text, value).wasOk()) << text;
+        EXPECT_EQ (files::checkJsonNesting (text, 3).wasOk(), valueDepth (value) <= 3) << text;
     }
 
     const auto parsed = files::parseJsonText ("{\"a\": [\"]\"]}", 2);

@@ -1,6 +1,7 @@
 #include "app/LanguageSelection.h"
 
 #include "tests/app/LocalizationTestFolder.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,28 @@ TEST_F (LocalizationTest, UnusableCataloguesAreEmpty)
         ASSERT_NE (catalogue.getDynamicObject(), nullptr) << content;
         EXPECT_EQ (catalogue.getDynamicObject()->getProperties().size(), 0) << content;
         EXPECT_EQ (readLocalizationEntry ("german", "auto.ui.save"), "") << content;
+    }
+}
+
+TEST_F (LocalizationTest, HostileSettingsAndCataloguesReadAsMissing)
+{
+    // The language is read under the localization lock: a FIFO there must not hold every caller. In
+    // place of a nested setting the test writes one larger than any setting is: the right code
+    // followed by two megabytes of blanks.
+    using quelvora::test::Hostile;
+
+    for (const auto kind : { Hostile::nested, Hostile::fifo, Hostile::linkToDevZero })
+    {
+        SCOPED_TRACE (quelvora::test::nameOf (kind));
+        resetLocalizationForTests();
+        const auto setting = root.getChildFile ("language.ini");
+        ASSERT_TRUE (quelvora::test::plant (kind, setting, "de" + juce::String::repeatedString (" ", 2 * 1024 * 1024)));
+        languageSettingsFileOverrideForTests() = setting;
+        EXPECT_EQ (readSavedLanguageCode(), "english");
+
+        const auto catalogue = catalogueFolder().getChildFile ("german.json");
+        ASSERT_TRUE (quelvora::test::plant (kind, catalogue, "{\"entries\":" + quelvora::test::deeplyNestedJson (100000)));
+        EXPECT_EQ (cachedLocalizationEntries ("german").getDynamicObject()->getProperties().size(), 0);
     }
 }
 

@@ -94,6 +94,26 @@ TEST (PluginState, TheParameterDocumentRestoresEveryValueInASecondInstance)
     EXPECT_NE (events[before + 2].find ("id=3 value=0.5 "), std::string::npos) << events[before + 2];
 }
 
+TEST (PluginState, ADeeplyNestedParameterDocumentIsRefusedAndChangesNothing)
+{
+    // A saved state comes from wherever the workstation kept it; the framework's reader would recurse
+    // once per level of it.
+    PresetLibrary library (presetsPlainId, "");
+    auto instance = create (library);
+    ASSERT_NE (instance, nullptr);
+    clapParameter (*instance, 1).setValue (0.25f);
+
+    const auto hostile = juce::String ("<") + PluginInstance::parameterDocumentTag + "><P id=\"1\" v=\"0.75\"/>"
+                       + juce::String::repeatedString ("<P>", 200000);
+    CapturedLog log;
+    instance->setStateInformation (hostile.toRawUTF8(), (int) hostile.getNumBytesAsUTF8());
+
+    EXPECT_FLOAT_EQ (clapParameter (*instance, 1).getValue(), 0.25f);
+    ASSERT_EQ (log.lines().size(), 1);
+    EXPECT_EQ (log.lines()[0].rfind ("[CLAP] Refused the saved state of " + instance->getName().toStdString()
+                                     + ": it nests elements deeper than 8 levels", 0), 0u) << log.lines()[0];
+}
+
 TEST (PluginState, ThePluginsOwnStateGoesThroughItsStreamsOnTheMessageThreadOnly)
 {
     FixtureCallLog calls;

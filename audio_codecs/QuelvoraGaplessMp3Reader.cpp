@@ -236,13 +236,13 @@ bool QuelvoraGaplessMp3Reader::isCancelled() const
     return cancel != nullptr && cancel();
 }
 
-bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
+bool QuelvoraGaplessMp3Reader::startDecoder (long& rate, int& channels)
 {
     if (isCancelled() || ! input->setPosition (0))
         return false;
 
-    mpg123_param (decoder, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2
-                                                 | MPG123_NO_FRANKENSTEIN, 0);
+    mpg123_param (decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_NO_FRANKENSTEIN, 0);
+    mpg123_param (decoder, trimEncoderGaps ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
     mpg123_param (decoder, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE | MPG123_PICTURE, 0);
     mpg123_param (decoder, MPG123_INDEX_SIZE, decoderIndexEntries, 0);
 
@@ -261,8 +261,6 @@ bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
     initialised = true;
     decodePosition = 0;
 
-    long rate = 0;
-    int channels = 0;
     int encoding = 0;
 
     if (mpg123_getformat (decoder, &rate, &channels, &encoding) != MPG123_OK
@@ -272,30 +270,47 @@ bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
     // Hold the format for the whole stream: a frame that changes it is converted, not passed on.
     mpg123_format_none (decoder);
     mpg123_format (decoder, rate, channels, MPG123_ENC_FLOAT_32);
+    return true;
+}
 
-    if (measureLength)
+bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
+{
+    long rate = 0;
+    int channels = 0;
+
+    if (! startDecoder (rate, channels))
+        return false;
+
+    if (! measureLength)
+        return numChannels == (unsigned int) channels && sampleRate == (double) rate;
+
+    numChannels = (unsigned int) channels;
+    sampleRate = (double) rate;
+
+    long encoderDelay = -1;
+    mpg123_getstate (decoder, MPG123_ENC_DELAY, &encoderDelay, nullptr);
+
+    if (encoderDelay < 0)
     {
-        numChannels = (unsigned int) channels;
-        sampleRate = (double) rate;
+        // Without the LAME header nothing says how much of the decoded audio is the encoder's delay and
+        // padding, so nothing is trimmed: libmpg123 would still cut its own decoder delay from a stream
+        // whose Xing frame gives a frame count, so it decodes without gapless trimming from here on.
+        // The length from the file size (or a Xing count without LAME) is only an estimate, so every
+        // frame is counted.
+        trimEncoderGaps = false;
+        closeDecoder();
 
-        // The LAME/Info header tells the frame count with the encoder's delay and padding. Without it
-        // the length from the file size is only an estimate, so every frame is counted.
-        long encoderDelay = -1;
-        mpg123_getstate (decoder, MPG123_ENC_DELAY, &encoderDelay, nullptr);
-
-        if (encoderDelay < 0 && (isCancelled() || mpg123_scan (decoder) != MPG123_OK))
+        if (! startDecoder (rate, channels) || isCancelled() || mpg123_scan (decoder) != MPG123_OK)
             return false;
-
-        const auto length = (int64_t) mpg123_length (decoder);
-
-        if (length <= 0 || isCancelled())
-            return false;
-
-        lengthInSamples = length;
-        return true;
     }
 
-    return numChannels == (unsigned int) channels && sampleRate == (double) rate;
+    const auto length = (int64_t) mpg123_length (decoder);
+
+    if (length <= 0 || isCancelled())
+        return false;
+
+    lengthInSamples = length;
+    return true;
 }
 
 void QuelvoraGaplessMp3Reader::closeDecoder()

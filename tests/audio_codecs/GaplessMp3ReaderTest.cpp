@@ -1,5 +1,6 @@
-// The gapless MP3 reader against lame's files (with and without the Xing/LAME header), its sniffing,
-// restarts, cancellation, the allocation budget and reads that run past the end.
+// The gapless MP3 reader against lame's files (with and without the Xing/LAME header, and with a Xing frame
+// that has lost its LAME extension), its sniffing, restarts, cancellation, the allocation budget and
+// reads that run past the end.
 #include "CodecTestSupport.h"
 
 #include "audio_codecs/QuelvoraAudioFormats.h"
@@ -42,6 +43,39 @@ namespace
         juce::int64& total;
     };
 
+    /** The bytes of the MPEG-1 layer III frame whose header starts here, or 0 when it is not one. */
+    int layer3FrameBytes (const uint8_t* header)
+    {
+        constexpr int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+        constexpr int rates[4] = { 44100, 48000, 32000, 0 };
+        const auto bitrate = kbps[header[2] >> 4];
+        const auto rate = rates[(header[2] >> 2) & 3];
+
+        if (header[0] != 0xFF || (header[1] & 0xFE) != 0xFA || bitrate == 0 || rate == 0)
+            return 0;
+
+        return 144000 * bitrate / rate + ((header[2] >> 1) & 1);
+    }
+
+    /** A copy of lame's tagged file whose Xing/Info frame has lost its LAME extension (zeroed from the
+        "LAME" string to the end of the frame), as encoders that write a bare Xing frame leave it. */
+    void writeWithoutLameExtension (const juce::File& tagged, const juce::File& destination)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (tagged.loadFileAsData (data));
+        auto* bytes = static_cast<uint8_t*> (data.getData());
+        const auto frameBytes = layer3FrameBytes (bytes);
+        ASSERT_GT (frameBytes, 0);
+
+        const std::string firstFrame (reinterpret_cast<const char*> (bytes), (size_t) frameBytes);
+        ASSERT_NE (firstFrame.find ("Info"), std::string::npos);
+        const auto lame = firstFrame.find ("LAME");
+        ASSERT_NE (lame, std::string::npos);
+
+        std::fill (bytes + lame, bytes + frameBytes, (uint8_t) 0);
+        ASSERT_TRUE (destination.replaceWithData (data.getData(), data.getSize()));
+    }
+
     /** lame's files of one sweep, made once per test program. */
     struct Mp3Fixtures
     {
@@ -52,6 +86,7 @@ namespace
         juce::File withId3 = folder.file ("sweep-id3.mp3");
         juce::File mono = folder.file ("sweep-mono.mp3");
         juce::File monoSource = folder.file ("sweep-mono.wav");
+        juce::File xingWithoutLame = folder.file ("sweep-xing.mp3");
 
         Mp3Fixtures()
         {
@@ -64,6 +99,7 @@ namespace
             runToolOrFail ({ "lame", "--quiet", "-b", "192", "--add-id3v2", "--tt", "Sweep", source.getFullPathName(),
                              withId3.getFullPathName() });
             runToolOrFail ({ "lame", "--quiet", "-b", "96", monoSource.getFullPathName(), mono.getFullPathName() });
+            writeWithoutLameExtension (tagged, xingWithoutLame);
         }
     };
 
@@ -95,25 +131,21 @@ namespace
     /** The number of MPEG-1 layer III frames in a file without tags, by walking the frame headers. */
     int64_t countLayer3Frames (const juce::MemoryBlock& file)
     {
-        constexpr int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
-        constexpr int rates[4] = { 44100, 48000, 32000, 0 };
         const auto* bytes = static_cast<const uint8_t*> (file.getData());
         size_t position = 0;
         int64_t frames = 0;
 
         while (position + 4 <= file.getSize())
         {
-            const auto* h = bytes + position;
-            const auto bitrate = kbps[h[2] >> 4];
-            const auto rate = rates[(h[2] >> 2) & 3];
+            const auto frameBytes = layer3FrameBytes (bytes + position);
 
-            if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA || bitrate == 0 || rate == 0)
+            if (frameBytes == 0)
             {
                 ADD_FAILURE() << "no MPEG-1 layer III frame at byte " << position;
                 break;
             }
 
-            position += (size_t) (144000 * bitrate / rate + ((h[2] >> 1) & 1));
+            position += (size_t) frameBytes;
             ++frames;
         }
 
@@ -180,6 +212,31 @@ TEST (GaplessMp3Reader, AFileWithoutTheHeaderIsMeasuredByCountingEveryFrame)
     for (int lag = 0; lag <= 2000; ++lag)
         best = std::max (best, correlation (source.getReadPointer (0), decoded.getReadPointer (0), sourceFrames, lag));
     EXPECT_GT (best, 0.95);
+}
+
+TEST (GaplessMp3Reader, AXingFrameWithoutTheLameHeaderTrimsNothing)
+{
+    // The same audio frames as the file without any header frame, behind a Xing/Info frame that gives a
+    // frame count but no encoder delay: every decoded frame is kept, as when there is no Xing frame.
+    auto bare = openFile (fixtures().xingWithoutLame);
+    auto untagged = openFile (fixtures().untagged);
+    ASSERT_NE (bare, nullptr);
+    ASSERT_NE (untagged, nullptr);
+    EXPECT_EQ (bare->lengthInSamples, countLayer3Frames (loadFile (fixtures().untagged)) * 1152);
+    ASSERT_EQ (bare->lengthInSamples, untagged->lengthInSamples);
+
+    const auto fromBare = readAll (*bare);
+    const auto fromUntagged = readAll (*untagged);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < fromBare.getNumSamples(); ++i)
+            ASSERT_EQ (fromBare.getSample (c, i), fromUntagged.getSample (c, i)) << "channel " << c << " frame " << i;
+
+    // A read that restarts the decoder keeps the same framing.
+    Destination out (2, 100);
+    ASSERT_TRUE (bare->readSamples (out.pointers.data(), 2, 0, 1000, 100));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (out.data[0][(size_t) i], fromUntagged.getSample (0, 1000 + i)) << i;
 }
 
 TEST (GaplessMp3Reader, OpensOnlyStreamsThatStartLikeMp3)

@@ -182,7 +182,9 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
                                              : std::make_shared<QuelvoraMp3AllocationBudget>();
     reader->input = stream.release();
 
-    const auto opened = [&reader]
+    int64_t streamFrames = 0, fileFrames = 0;
+
+    const auto opened = [&reader, &streamFrames, &fileFrames]
     {
         auto& r = *reader;
         r.decodeBuffer = static_cast<float*> (r.budget->allocate (decodeBufferBytes));
@@ -202,7 +204,9 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
 
         const auto channels = r.numChannels;
         const auto rate = r.sampleRate;
+        streamFrames = (int64_t) mpg123_framelength (r.decoder);
         r.closeDecoder();
+        fileFrames = r.countEveryFrame();
 
         return r.openDecoder (false) && r.numChannels == channels && r.sampleRate == rate;
     };
@@ -219,7 +223,16 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
     }
 
     if (ok)
+    {
+        // The decoder ends the stream where its rate or channel count changes, or where a second
+        // stream's header frame starts (as in joined files), so the length ends there too; only the log
+        // tells that the file holds more.
+        if (fileFrames > streamFrames)
+            juce::Logger::writeToLog ("[IMPORT] MP3: the stream changes after MPEG frame " + juce::String (streamFrames)
+                                      + " of " + juce::String (fileFrames) + " (a new rate, channel count or joined file);"
+                                      " its length ends there, at " + juce::String (reader->lengthInSamples) + " samples.");
         return reader;
+    }
 
     stream.reset (reader->input);
     reader->input = nullptr;
@@ -311,6 +324,24 @@ bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
 
     lengthInSamples = length;
     return true;
+}
+
+int64_t QuelvoraGaplessMp3Reader::countEveryFrame()
+{
+    if (isCancelled() || ! input->setPosition (0))
+        return -1;
+
+    // Counting reads frame headers only, through every change of format and every joined stream; the
+    // next opening sets the reading flags again.
+    mpg123_param (decoder, MPG123_REMOVE_FLAGS, MPG123_NO_FRANKENSTEIN | MPG123_GAPLESS, 0);
+
+    if (mpg123_open_handle (decoder, this) != MPG123_OK)
+        return -1;
+
+    initialised = true;
+    const auto frames = mpg123_scan (decoder) == MPG123_OK ? (int64_t) mpg123_framelength (decoder) : (int64_t) -1;
+    closeDecoder();
+    return frames;
 }
 
 void QuelvoraGaplessMp3Reader::closeDecoder()

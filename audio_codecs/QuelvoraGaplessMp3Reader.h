@@ -2,7 +2,9 @@
     trailing padding, as 32-bit floats. Decoding is done by libmpg123, reading from the reader's own input
     stream through custom stream callbacks, with gapless trimming on when the LAME header gives the
     encoder's delay and padding; a file without that header (with or without a Xing/Info frame) keeps
-    every decoded frame and is measured by a full counting pass when it is opened. Reading forward
+    every decoded frame and is measured by a full counting pass when it is opened. The audio ends where
+    the stream changes its rate or channel count, or where a second stream's header frame starts (as in
+    joined files): the length ends there too, and opening logs that the file holds more. Reading forward
     decodes in chunks of at most 4096 frames; a read that starts before the decode position restarts the
     decoder from the beginning. A cancel predicate, polled between chunks and inside the stream
     callbacks, stops a long decode from another thread.
@@ -120,6 +122,9 @@ private:
     bool startDecoder (long& rate, int& channels);
     bool openDecoder (bool measureLength);
     void closeDecoder();
+
+    /** The MPEG frames of the whole file, across changes of format and joined streams; -1 on failure. */
+    int64_t countEveryFrame();
     bool decodeChunk (int frames);
 
     static ssize_t readCallback (void* handle, void* buffer, size_t bytes);

@@ -5,6 +5,7 @@
 
 #include "audio_codecs/QuelvoraAudioFormats.h"
 #include "audio_codecs/QuelvoraGaplessMp3Reader.h"
+#include "tests/support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,10 @@ namespace
         juce::File mono = folder.file ("sweep-mono.mp3");
         juce::File monoSource = folder.file ("sweep-mono.wav");
         juce::File xingWithoutLame = folder.file ("sweep-xing.mp3");
+        juce::File otherRateSource = folder.file ("sweep-48k-mono.wav");
+        juce::File otherRate = folder.file ("sweep-48k-mono.mp3");
+        juce::File otherRateUntagged = folder.file ("sweep-48k-mono-t.mp3");
+        juce::File monoUntagged = folder.file ("sweep-mono-t.mp3");
 
         Mp3Fixtures()
         {
@@ -100,6 +105,21 @@ namespace
                              withId3.getFullPathName() });
             runToolOrFail ({ "lame", "--quiet", "-b", "96", monoSource.getFullPathName(), mono.getFullPathName() });
             writeWithoutLameExtension (tagged, xingWithoutLame);
+            runToolOrFail ({ "sox", "-r", "48000", "-n", "-c", "1", "-b", "16", otherRateSource.getFullPathName(),
+                             "synth", "30000s", "sine", "500-2000", "gain", "-6" });
+            runToolOrFail ({ "lame", "--quiet", "-b", "128", otherRateSource.getFullPathName(), otherRate.getFullPathName() });
+            runToolOrFail ({ "lame", "--quiet", "-b", "128", "-t", otherRateSource.getFullPathName(), otherRateUntagged.getFullPathName() });
+            runToolOrFail ({ "lame", "--quiet", "-b", "96", "-t", monoSource.getFullPathName(), monoUntagged.getFullPathName() });
+        }
+
+        /** Two files joined byte for byte, as cat joins them. */
+        juce::File joined (const juce::File& first, const juce::File& second) const
+        {
+            const auto file = folder.file (first.getFileNameWithoutExtension() + "+" + second.getFileName());
+            auto data = loadFile (first);
+            data.append (loadFile (second).getData(), loadFile (second).getSize());
+            EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+            return file;
         }
     };
 
@@ -239,6 +259,56 @@ TEST (GaplessMp3Reader, AXingFrameWithoutTheLameHeaderTrimsNothing)
         ASSERT_EQ (out.data[0][(size_t) i], fromUntagged.getSample (0, 1000 + i)) << i;
 }
 
+TEST (GaplessMp3Reader, AStreamThatChangesFormatEndsAtTheChangeAndSaysSo)
+{
+    const auto& f = fixtures();
+    struct Case { const char* description; juce::File first; juce::File second; };
+    const Case cases[] = {
+        { "44.1 kHz stereo, then 48 kHz mono", f.tagged, f.otherRate },
+        { "stereo, then mono at the same rate", f.tagged, f.mono },
+        { "mono, then stereo at the same rate", f.mono, f.tagged },
+        { "without header frames: 44.1 kHz stereo, then 48 kHz mono", f.untagged, f.otherRateUntagged },
+        { "without header frames: stereo, then mono", f.untagged, f.monoUntagged },
+        { "a file without header frames, then one with them", f.untagged, f.otherRate },
+        { "the same file twice", f.tagged, f.tagged },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto whole = f.joined (c.first, c.second);
+        auto first = openFile (c.first);
+        ASSERT_NE (first, nullptr) << c.description;
+        const auto alone = readAll (*first);
+
+        CapturedLog log;
+        auto reader = openFile (whole);
+        ASSERT_NE (reader, nullptr) << c.description;
+        ASSERT_EQ (log.lines().size(), 1) << c.description;
+        EXPECT_TRUE (log.lines()[0].startsWith ("[IMPORT] MP3: ")) << log.lines()[0];
+        EXPECT_TRUE (log.lines()[0].contains (" " + juce::String (alone.getNumSamples()) + " samples")) << log.lines()[0];
+
+        // The length is the first stream's, and all of it is delivered, sample for sample.
+        ASSERT_EQ (reader->lengthInSamples, alone.getNumSamples()) << c.description;
+        EXPECT_EQ (reader->numChannels, first->numChannels) << c.description;
+        EXPECT_EQ (reader->sampleRate, first->sampleRate) << c.description;
+        const auto decoded = readAll (*reader);
+
+        for (int ch = 0; ch < (int) first->numChannels; ++ch)
+            for (int i = 0; i < alone.getNumSamples(); ++i)
+                ASSERT_EQ (decoded.getSample (ch, i), alone.getSample (ch, i)) << c.description << " frame " << i;
+
+        EXPECT_EQ (log.lines().size(), 1) << "reading logs nothing more: " << c.description;
+    }
+
+    // A file that holds one stream says nothing.
+    for (const auto& single : { f.tagged, f.untagged, f.withId3, f.mono, f.xingWithoutLame, f.otherRate })
+    {
+        CapturedLog log;
+        EXPECT_NE (openFile (single), nullptr) << single.getFileName();
+        EXPECT_TRUE (log.lines().isEmpty()) << single.getFileName() << ": " << log.lines().joinIntoString ("\n");
+    }
+}
+
 TEST (GaplessMp3Reader, OpensOnlyStreamsThatStartLikeMp3)
 {
     struct Case { const char* description; std::vector<uint8_t> bytes; bool looksLikeMp3; };
@@ -296,9 +366,6 @@ TEST (GaplessMp3Reader, OnlyAReadBeforeTheDecodePositionRestartsTheDecoder)
     juce::int64 bytes = 0;
     auto reader = openCounted (restarts, bytes);
     ASSERT_NE (reader, nullptr);
-    ASSERT_EQ (restarts % 2, 0);
-    const auto perOpening = restarts / 2; // opening measures the file and then opens it again
-    ASSERT_GT (perOpening, 0);
 
     auto readRange = [&reader, &whole] (int start, int frames)
     {
@@ -315,10 +382,14 @@ TEST (GaplessMp3Reader, OnlyAReadBeforeTheDecodePositionRestartsTheDecoder)
     EXPECT_EQ (restarts, afterOpening);
 
     readRange (100, 50); // before the decode position (2000)
-    EXPECT_EQ (restarts, afterOpening + perOpening);
+    const auto perRestart = restarts - afterOpening;
+    EXPECT_GT (perRestart, 0);
 
     readRange (20000, 4096 * 3 + 5); // several chunks forward
-    EXPECT_EQ (restarts, afterOpening + perOpening);
+    EXPECT_EQ (restarts, afterOpening + perRestart);
+
+    readRange (10, 10); // backward again: one more restart of the same cost
+    EXPECT_EQ (restarts, afterOpening + 2 * perRestart);
 }
 
 TEST (GaplessMp3Reader, ACancelPredicateStopsOpeningAndReading)

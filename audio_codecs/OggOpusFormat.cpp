@@ -188,8 +188,12 @@ namespace quelvora::audio
     }
 
     bool OggOpusFormat::decodeWithFrameLimit (juce::InputStream& stream, juce::AudioBuffer<float>& output,
-                                              juce::String& error, int64_t frameLimit)
+                                              juce::String& error, int64_t frameLimit, DecodeWork* work)
     {
+        DecodeWork unobserved;
+        auto& done = work != nullptr ? *work : unobserved;
+        done = {};
+
         {
             const auto start = stream.getPosition();
             char magic[4] = {};
@@ -249,8 +253,15 @@ namespace quelvora::audio
 
         while (packets.readPacket (packet))
         {
+            // An Opus packet holds at least its table-of-contents byte, so an empty one carries no audio;
+            // libopus would take it for a lost packet and conceal a whole scratch buffer of frames.
+            if (packet.empty())
+                continue;
+
             const auto frames = opus_multistream_decode_float (decoder.get(), packet.data(), (opus_int32) packet.size(),
                                                                scratch.data(), largestPacketFrames, 0);
+            ++done.decoderCalls;
+
             if (frames < 0)
                 return fail (error, "Damaged Opus audio packet.");
 

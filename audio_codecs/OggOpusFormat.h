@@ -40,9 +40,16 @@ namespace quelvora::audio
             A stream that is not Ogg Opus fails without an error text; every other failure sets it. */
         static bool decode (juce::InputStream& stream, juce::AudioBuffer<float>& output, juce::String& error);
 
-        /** decode() with a different frame limit, so that tests can reach the length refusal. */
+        /** What one decode cost, as the tests that bound it see it. */
+        struct DecodeWork
+        {
+            int64_t decoderCalls = 0; // packets handed to libopus
+        };
+
+        /** decode() with a different frame limit, so that tests can reach the length refusal, and with an
+            account of its work when one is asked for. */
         static bool decodeWithFrameLimit (juce::InputStream& stream, juce::AudioBuffer<float>& output,
-                                          juce::String& error, int64_t frameLimit);
+                                          juce::String& error, int64_t frameLimit, DecodeWork* work = nullptr);
 
         //==============================================================================
         /** Serves the decoded samples from memory. */

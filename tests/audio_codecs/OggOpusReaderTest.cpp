@@ -232,6 +232,62 @@ TEST (OggOpusReader, AFileWithManyChannelsCostsNoMoreMemoryThanItsTwoOutputChann
     EXPECT_LT (growth, 64 * 1024) << "KiB";
 }
 
+TEST (OggOpusReader, EmptyPacketsCarryNoAudioAndCostNoDecoding)
+{
+    // 39 pages of 255 zero-length packets: about 11 KB that libopus, handed each packet, would conceal
+    // as 120 ms apiece (20 minutes of audio).
+    constexpr int emptyPages = 39;
+    const PageSpec emptyPage { std::vector<Packet> (255), -1, 0 };
+    const auto writerPages = specsOf (writerFile());
+    const auto headers = std::vector<PageSpec> (writerPages.begin(), writerPages.begin() + 2);
+    int audioPackets = 0;
+    for (size_t i = 2; i < writerPages.size(); ++i)
+        audioPackets += (int) writerPages[i].packets.size();
+
+    auto onlyEmpty = headers;
+    onlyEmpty.insert (onlyEmpty.end(), emptyPages, emptyPage);
+
+    // The writer's file with the empty pages before its audio and an empty packet after every audio packet.
+    auto mixed = headers;
+    mixed.insert (mixed.end(), emptyPages, emptyPage);
+    for (size_t i = 2; i < writerPages.size(); ++i)
+    {
+        auto page = writerPages[i];
+        page.packets.clear();
+        for (const auto& packet : writerPages[i].packets)
+        {
+            page.packets.push_back (packet);
+            page.packets.push_back ({});
+        }
+        mixed.push_back (page);
+    }
+
+    struct Case { const char* description; juce::MemoryBlock stream; const char* error; int64_t decoderCalls; };
+    const Case cases[] = {
+        { "header pages and empty pages only", buildStream (onlyEmpty), "The Opus stream is empty.", 0 },
+        { "empty packets around the writer's audio", buildStream (mixed), "", audioPackets },
+    };
+
+    const auto expected = decodeOrFail (writerFile());
+
+    for (const auto& c : cases)
+    {
+        ASSERT_LT (c.stream.getSize(), 16u * 1024 + writerFile().getSize()) << c.description;
+        juce::MemoryInputStream in (c.stream, false);
+        juce::AudioBuffer<float> out;
+        juce::String error;
+        OggOpusFormat::DecodeWork work;
+        const auto decoded = OggOpusFormat::decodeWithFrameLimit (in, out, error, OggOpusFormat::maximumDecodedFrames, &work);
+
+        EXPECT_EQ (decoded, *c.error == 0) << c.description;
+        EXPECT_EQ (error, c.error) << c.description;
+        EXPECT_EQ (work.decoderCalls, c.decoderCalls) << c.description;
+
+        if (decoded)
+            expectSameAudio (out, expected, 0.0f);
+    }
+}
+
 TEST (OggOpusReader, TheHeaderGainScalesEverySample)
 {
     auto pages = specsOf (writerFile());

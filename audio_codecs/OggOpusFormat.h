@@ -3,6 +3,8 @@
 
     The Ogg pages are taken apart here (following the serial number of the first page, without
     checking page checksums); libopus decodes the packets. At most the first two channels are kept.
+    The stream is measured before it is decoded, so an opening holds the decoded audio and little more,
+    and decodes nothing past the trimmed end.
 */
 #pragma once
 
@@ -33,11 +35,13 @@ namespace quelvora::audio
                                                   const juce::StringPairArray&, int) override;
         using juce::AudioFormat::createWriterFor;
 
-        /** The longest stream decoded, in 48 kHz frames before trimming (20 minutes). */
+        /** The longest stream read, in 48 kHz frames after the pre-skip and the end are trimmed (20 minutes). */
         static constexpr int64_t maximumDecodedFrames = 57'600'000;
 
         /** Decodes an Ogg Opus stream from its current position into the buffer (at most two channels).
-            A stream that is not Ogg Opus fails without an error text; every other failure sets it. */
+            The stream is read twice, to measure it and then to decode it, so it must be able to go back to
+            that position. A stream that is not Ogg Opus fails without an error text; every other failure
+            sets it. */
         static bool decode (juce::InputStream& stream, juce::AudioBuffer<float>& output, juce::String& error);
 
         /** What one decode cost, as the tests that bound it see it. */

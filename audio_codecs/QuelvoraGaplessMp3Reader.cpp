@@ -280,7 +280,8 @@ bool QuelvoraGaplessMp3Reader::startDecoder (long& rate, int& channels)
         || rate <= 0 || channels < 1 || channels > maximumChannels || encoding != MPG123_ENC_FLOAT_32)
         return false;
 
-    // Hold the format for the whole stream: a frame that changes it is converted, not passed on.
+    // Hold the format for the whole stream: libmpg123 takes a frame that would change it for the start
+    // of another stream, where it ends this one (see openStream).
     mpg123_format_none (decoder);
     mpg123_format (decoder, rate, channels, MPG123_ENC_FLOAT_32);
     return true;

@@ -3,6 +3,7 @@
 #include <opus_multistream.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -130,6 +131,16 @@ namespace quelvora::audio
             void operator() (OpusMSDecoder* decoder) const { opus_multistream_decoder_destroy (decoder); }
         };
 
+        /** The frames a packet holds, from its table of contents; 0 or less for one that is not valid. */
+        int packetFrames (const std::vector<uint8_t>& packet)
+        {
+            return opus_packet_get_nb_samples (packet.data(), (opus_int32) packet.size(), opusSampleRate);
+        }
+
+        /** The stream is measured first and decoded after; this is a stream that could not be rewound for
+            that, or that changed in between. */
+        constexpr const char* notReadAgainText = "The Opus stream could not be read again.";
+
         bool fail (juce::String& error, const char* text)
         {
             error = text;
@@ -188,10 +199,15 @@ namespace quelvora::audio
     }
 
     bool OggOpusFormat::decodeWithFrameLimit (juce::InputStream& stream, juce::AudioBuffer<float>& output,
-                                              juce::String& error, int64_t frameLimit)
+                                              juce::String& error, int64_t frameLimit, DecodeWork* work)
     {
+        DecodeWork unobserved;
+        auto& done = work != nullptr ? *work : unobserved;
+        done = {};
+
+        const auto start = stream.getPosition();
+
         {
-            const auto start = stream.getPosition();
             char magic[4] = {};
             const auto got = stream.read (magic, 4);
             stream.setPosition (start);
@@ -240,38 +256,28 @@ namespace quelvora::audio
         if (! packets.readPacket (packet))
             return fail (error, "The Opus stream has no audio.");
 
-        // Only the channels that reach the output are kept while decoding, so that a file with many
-        // channels costs no more memory than a stereo one.
-        const auto keptChannels = std::min (channels, maximumOutputChannels);
-        std::vector<float> scratch ((size_t) largestPacketFrames * (size_t) channels);
-        std::vector<float> kept[maximumOutputChannels];
+        // The stream is read twice. The first reading measures it from the packets' own durations (their
+        // table-of-contents bytes, without decoding) and its last granule position, so that the length
+        // after trimming is known, and a stream that is too long refused, before any audio is held. The
+        // second decodes into a buffer of exactly that length and stops at the trimmed end: the memory is
+        // the output itself, and the decoding is bounded by the audio delivered, whatever the pages hold
+        // after it.
         int64_t decodedFrames = 0;
 
         while (packets.readPacket (packet))
         {
-            const auto frames = opus_multistream_decode_float (decoder.get(), packet.data(), (opus_int32) packet.size(),
-                                                               scratch.data(), largestPacketFrames, 0);
-            if (frames < 0)
+            // An Opus packet holds at least its table-of-contents byte, so an empty one carries no audio;
+            // libopus would take it for a lost packet and conceal a whole scratch buffer of frames.
+            if (packet.empty())
+                continue;
+
+            const auto frames = packetFrames (packet);
+
+            if (frames <= 0)
                 return fail (error, "Damaged Opus audio packet.");
 
-            for (int c = 0; c < keptChannels; ++c)
-            {
-                auto& channel = kept[c];
-                const auto oldSize = channel.size();
-                channel.resize (oldSize + (size_t) frames);
-
-                for (int i = 0; i < frames; ++i)
-                    channel[oldSize + (size_t) i] = scratch[(size_t) i * (size_t) channels + (size_t) c];
-            }
-
             decodedFrames += frames;
-
-            if (decodedFrames > frameLimit)
-                return fail (error, "The file is longer than 20 minutes.");
         }
-
-        decoder.reset();
-        scratch = {};
 
         const auto lastGranule = packets.lastGranulePosition();
         const auto end = (lastGranule > preSkip && lastGranule < decodedFrames) ? lastGranule : decodedFrames;
@@ -280,18 +286,54 @@ namespace quelvora::audio
         if (length < 1)
             return fail (error, "The Opus stream is empty.");
 
+        // The limit is on the audio delivered, after the pre-skip and the end are trimmed (and the
+        // buffer's own length is an int).
+        if (length > std::min (frameLimit, (int64_t) std::numeric_limits<int>::max()))
+            return fail (error, "The file is longer than 20 minutes.");
+
+        OggPacketReader audio (stream);
+
+        if (! stream.setPosition (start) || ! audio.readPacket (packet) || ! audio.readPacket (packet))
+            return fail (error, notReadAgainText);
+
+        // Only the channels that reach the output are kept, so that a file with many channels costs no
+        // more memory than a stereo one.
+        const auto keptChannels = std::min (channels, maximumOutputChannels);
+
         if (output.getNumChannels() != keptChannels || output.getNumSamples() != (int) length)
             output.setSize (keptChannels, (int) length);
 
         const auto gain = (float) std::pow (10.0, outputGain / 5120.0);
+        std::vector<float> scratch ((size_t) largestPacketFrames * (size_t) channels);
 
-        for (int c = 0; c < keptChannels; ++c)
+        // position: the frames decoded so far, the pre-skip included.
+        for (int64_t position = 0; position < end;)
         {
-            const auto* source = kept[c].data() + preSkip;
-            auto* destination = output.getWritePointer (c);
+            if (! audio.readPacket (packet))
+                return fail (error, notReadAgainText);
 
-            for (int64_t i = 0; i < length; ++i)
-                destination[i] = source[i] * gain;
+            if (packet.empty())
+                continue;
+
+            const auto frames = opus_multistream_decode_float (decoder.get(), packet.data(), (opus_int32) packet.size(),
+                                                               scratch.data(), largestPacketFrames, 0);
+            ++done.decoderCalls;
+
+            if (frames < 0 || frames != packetFrames (packet))
+                return fail (error, "Damaged Opus audio packet.");
+
+            const auto first = std::max (position, preSkip);
+            const auto last = std::min (position + frames, end);
+
+            for (int c = 0; c < keptChannels; ++c)
+            {
+                auto* destination = output.getWritePointer (c);
+
+                for (auto frame = first; frame < last; ++frame)
+                    destination[frame - preSkip] = scratch[(size_t) (frame - position) * (size_t) channels + (size_t) c] * gain;
+            }
+
+            position += frames;
         }
 
         return true;

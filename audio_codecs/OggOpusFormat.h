@@ -3,6 +3,8 @@
 
     The Ogg pages are taken apart here (following the serial number of the first page, without
     checking page checksums); libopus decodes the packets. At most the first two channels are kept.
+    The stream is measured before it is decoded, so an opening holds the decoded audio and little more,
+    and decodes nothing past the trimmed end.
 */
 #pragma once
 
@@ -33,16 +35,25 @@ namespace quelvora::audio
                                                   const juce::StringPairArray&, int) override;
         using juce::AudioFormat::createWriterFor;
 
-        /** The longest stream decoded, in 48 kHz frames before trimming (20 minutes). */
+        /** The longest stream read, in 48 kHz frames after the pre-skip and the end are trimmed (20 minutes). */
         static constexpr int64_t maximumDecodedFrames = 57'600'000;
 
         /** Decodes an Ogg Opus stream from its current position into the buffer (at most two channels).
-            A stream that is not Ogg Opus fails without an error text; every other failure sets it. */
+            The stream is read twice, to measure it and then to decode it, so it must be able to go back to
+            that position. A stream that is not Ogg Opus fails without an error text; every other failure
+            sets it. */
         static bool decode (juce::InputStream& stream, juce::AudioBuffer<float>& output, juce::String& error);
 
-        /** decode() with a different frame limit, so that tests can reach the length refusal. */
+        /** What one decode cost, as the tests that bound it see it. */
+        struct DecodeWork
+        {
+            int64_t decoderCalls = 0; // packets handed to libopus
+        };
+
+        /** decode() with a different frame limit, so that tests can reach the length refusal, and with an
+            account of its work when one is asked for. */
         static bool decodeWithFrameLimit (juce::InputStream& stream, juce::AudioBuffer<float>& output,
-                                          juce::String& error, int64_t frameLimit);
+                                          juce::String& error, int64_t frameLimit, DecodeWork* work = nullptr);
 
         //==============================================================================
         /** Serves the decoded samples from memory. */

@@ -182,7 +182,9 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
                                              : std::make_shared<QuelvoraMp3AllocationBudget>();
     reader->input = stream.release();
 
-    const auto opened = [&reader]
+    int64_t streamFrames = 0, fileFrames = 0;
+
+    const auto opened = [&reader, &streamFrames, &fileFrames]
     {
         auto& r = *reader;
         r.decodeBuffer = static_cast<float*> (r.budget->allocate (decodeBufferBytes));
@@ -202,7 +204,9 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
 
         const auto channels = r.numChannels;
         const auto rate = r.sampleRate;
+        streamFrames = (int64_t) mpg123_framelength (r.decoder);
         r.closeDecoder();
+        fileFrames = r.countEveryFrame();
 
         return r.openDecoder (false) && r.numChannels == channels && r.sampleRate == rate;
     };
@@ -219,7 +223,16 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
     }
 
     if (ok)
+    {
+        // The decoder ends the stream where its rate or channel count changes, or where a second
+        // stream's header frame starts (as in joined files), so the length ends there too; only the log
+        // tells that the file holds more.
+        if (fileFrames > streamFrames)
+            juce::Logger::writeToLog ("[IMPORT] MP3: the stream changes after MPEG frame " + juce::String (streamFrames)
+                                      + " of " + juce::String (fileFrames) + " (a new rate, channel count or joined file);"
+                                      " its length ends there, at " + juce::String (reader->lengthInSamples) + " samples.");
         return reader;
+    }
 
     stream.reset (reader->input);
     reader->input = nullptr;
@@ -236,13 +249,13 @@ bool QuelvoraGaplessMp3Reader::isCancelled() const
     return cancel != nullptr && cancel();
 }
 
-bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
+bool QuelvoraGaplessMp3Reader::startDecoder (long& rate, int& channels)
 {
     if (isCancelled() || ! input->setPosition (0))
         return false;
 
-    mpg123_param (decoder, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2
-                                                 | MPG123_NO_FRANKENSTEIN, 0);
+    mpg123_param (decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_NO_FRANKENSTEIN, 0);
+    mpg123_param (decoder, trimEncoderGaps ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
     mpg123_param (decoder, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE | MPG123_PICTURE, 0);
     mpg123_param (decoder, MPG123_INDEX_SIZE, decoderIndexEntries, 0);
 
@@ -261,41 +274,75 @@ bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
     initialised = true;
     decodePosition = 0;
 
-    long rate = 0;
-    int channels = 0;
     int encoding = 0;
 
     if (mpg123_getformat (decoder, &rate, &channels, &encoding) != MPG123_OK
         || rate <= 0 || channels < 1 || channels > maximumChannels || encoding != MPG123_ENC_FLOAT_32)
         return false;
 
-    // Hold the format for the whole stream: a frame that changes it is converted, not passed on.
+    // Hold the format for the whole stream: libmpg123 takes a frame that would change it for the start
+    // of another stream, where it ends this one (see openStream).
     mpg123_format_none (decoder);
     mpg123_format (decoder, rate, channels, MPG123_ENC_FLOAT_32);
+    return true;
+}
 
-    if (measureLength)
+bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
+{
+    long rate = 0;
+    int channels = 0;
+
+    if (! startDecoder (rate, channels))
+        return false;
+
+    if (! measureLength)
+        return numChannels == (unsigned int) channels && sampleRate == (double) rate;
+
+    numChannels = (unsigned int) channels;
+    sampleRate = (double) rate;
+
+    long encoderDelay = -1;
+    mpg123_getstate (decoder, MPG123_ENC_DELAY, &encoderDelay, nullptr);
+
+    if (encoderDelay < 0)
     {
-        numChannels = (unsigned int) channels;
-        sampleRate = (double) rate;
+        // Without the LAME header nothing says how much of the decoded audio is the encoder's delay and
+        // padding, so nothing is trimmed: libmpg123 would still cut its own decoder delay from a stream
+        // whose Xing frame gives a frame count, so it decodes without gapless trimming from here on.
+        // The length from the file size (or a Xing count without LAME) is only an estimate, so every
+        // frame is counted.
+        trimEncoderGaps = false;
+        closeDecoder();
 
-        // The LAME/Info header tells the frame count with the encoder's delay and padding. Without it
-        // the length from the file size is only an estimate, so every frame is counted.
-        long encoderDelay = -1;
-        mpg123_getstate (decoder, MPG123_ENC_DELAY, &encoderDelay, nullptr);
-
-        if (encoderDelay < 0 && (isCancelled() || mpg123_scan (decoder) != MPG123_OK))
+        if (! startDecoder (rate, channels) || isCancelled() || mpg123_scan (decoder) != MPG123_OK)
             return false;
-
-        const auto length = (int64_t) mpg123_length (decoder);
-
-        if (length <= 0 || isCancelled())
-            return false;
-
-        lengthInSamples = length;
-        return true;
     }
 
-    return numChannels == (unsigned int) channels && sampleRate == (double) rate;
+    const auto length = (int64_t) mpg123_length (decoder);
+
+    if (length <= 0 || isCancelled())
+        return false;
+
+    lengthInSamples = length;
+    return true;
+}
+
+int64_t QuelvoraGaplessMp3Reader::countEveryFrame()
+{
+    if (isCancelled() || ! input->setPosition (0))
+        return -1;
+
+    // Counting reads frame headers only, through every change of format and every joined stream; the
+    // next opening sets the reading flags again.
+    mpg123_param (decoder, MPG123_REMOVE_FLAGS, MPG123_NO_FRANKENSTEIN | MPG123_GAPLESS, 0);
+
+    if (mpg123_open_handle (decoder, this) != MPG123_OK)
+        return -1;
+
+    initialised = true;
+    const auto frames = mpg123_scan (decoder) == MPG123_OK ? (int64_t) mpg123_framelength (decoder) : (int64_t) -1;
+    closeDecoder();
+    return frames;
 }
 
 void QuelvoraGaplessMp3Reader::closeDecoder()

@@ -1,10 +1,13 @@
 /** The gapless MP3 reader: yields exactly the encoded programme, without the encoder's leading delay and
-    trailing padding, as 32-bit floats. Decoding is done by libmpg123 with gapless trimming on, reading
-    from the reader's own input stream through custom stream callbacks; a file without a Xing/Info
-    header is measured by a full counting pass when it is opened. Reading forward decodes in chunks of
-    at most 4096 frames; a read that starts before the decode position restarts the decoder from the
-    beginning. A cancel predicate, polled between chunks and inside the stream callbacks, stops a long
-    decode from another thread.
+    trailing padding, as 32-bit floats. Decoding is done by libmpg123, reading from the reader's own input
+    stream through custom stream callbacks, with gapless trimming on when the LAME header gives the
+    encoder's delay and padding; a file without that header (with or without a Xing/Info frame) keeps
+    every decoded frame and is measured by a full counting pass when it is opened. The audio ends where
+    the stream changes its rate or channel count, or where a second stream's header frame starts (as in
+    joined files): the length ends there too, and opening logs that the file holds more. Reading forward
+    decodes in chunks of at most 4096 frames; a read that starts before the decode position restarts the
+    decoder from the beginning. A cancel predicate, polled between chunks and inside the stream
+    callbacks, stops a long decode from another thread.
 
     The allocation budget bounds the memory that readers allocate themselves (their decode buffers);
     libmpg123 takes no allocator, so its own working memory stays outside the budget.
@@ -116,8 +119,12 @@ private:
     QuelvoraGaplessMp3Reader();
 
     bool isCancelled() const;
+    bool startDecoder (long& rate, int& channels);
     bool openDecoder (bool measureLength);
     void closeDecoder();
+
+    /** The MPEG frames of the whole file, across changes of format and joined streams; -1 on failure. */
+    int64_t countEveryFrame();
     bool decodeChunk (int frames);
 
     static ssize_t readCallback (void* handle, void* buffer, size_t bytes);
@@ -126,6 +133,7 @@ private:
     mpg123_handle_struct* decoder = nullptr;
     std::function<bool()> cancel;
     bool initialised = false;
+    bool trimEncoderGaps = true; // off once the first opening finds no LAME header
     int64_t decodePosition = 0;
     std::shared_ptr<QuelvoraMp3AllocationBudget> budget;
     float* decodeBuffer = nullptr; // chunkFrames frames of two channels, from the budget

@@ -119,8 +119,10 @@ namespace quelvora::audio
                 const auto totalLength = input->getTotalLength();
                 juce::int64 chunkLength = size;
 
+                // A writer that cannot seek back (ffmpeg on a pipe) leaves the ds64 data size at 0, with
+                // the samples running to the end of the file; so only a size above 0 is believed.
                 if (isRf64 && size == sizeFromDs64)
-                    chunkLength = ds64DataSize >= 0 ? ds64DataSize : totalLength - dataPosition;
+                    chunkLength = ds64DataSize > 0 ? ds64DataSize : totalLength - dataPosition;
 
                 if (! formatUsable || chunkLength < 1 || numChannels == 0 || sampleRate <= 0)
                     return;

@@ -1,6 +1,7 @@
 /** Reads WAV files whose samples are 64-bit IEEE floats, in RIFF files and in RF64 files (with or without
-    a ds64 chunk), and delivers them to the framework as 32-bit floats. It stands behind the framework's
-    own WAV reader, which refuses more than 32 bits per sample.
+    a ds64 chunk, or with its data size left at 0 by a writer on a pipe), and delivers them to the
+    framework as 32-bit floats. It stands behind the framework's own WAV reader, which refuses more than
+    32 bits per sample.
 */
 #pragma once
 

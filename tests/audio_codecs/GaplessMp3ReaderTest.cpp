@@ -1,9 +1,11 @@
-// The gapless MP3 reader against lame's files (with and without the Xing/LAME header), its sniffing,
-// restarts, cancellation, the allocation budget and reads that run past the end.
+// The gapless MP3 reader against lame's files (with and without the Xing/LAME header, and with a Xing frame
+// that has lost its LAME extension), its sniffing, restarts, cancellation, the allocation budget and
+// reads that run past the end.
 #include "CodecTestSupport.h"
 
 #include "audio_codecs/QuelvoraAudioFormats.h"
 #include "audio_codecs/QuelvoraGaplessMp3Reader.h"
+#include "tests/support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,39 @@ namespace
         juce::int64& total;
     };
 
+    /** The bytes of the MPEG-1 layer III frame whose header starts here, or 0 when it is not one. */
+    int layer3FrameBytes (const uint8_t* header)
+    {
+        constexpr int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+        constexpr int rates[4] = { 44100, 48000, 32000, 0 };
+        const auto bitrate = kbps[header[2] >> 4];
+        const auto rate = rates[(header[2] >> 2) & 3];
+
+        if (header[0] != 0xFF || (header[1] & 0xFE) != 0xFA || bitrate == 0 || rate == 0)
+            return 0;
+
+        return 144000 * bitrate / rate + ((header[2] >> 1) & 1);
+    }
+
+    /** A copy of lame's tagged file whose Xing/Info frame has lost its LAME extension (zeroed from the
+        "LAME" string to the end of the frame), as encoders that write a bare Xing frame leave it. */
+    void writeWithoutLameExtension (const juce::File& tagged, const juce::File& destination)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (tagged.loadFileAsData (data));
+        auto* bytes = static_cast<uint8_t*> (data.getData());
+        const auto frameBytes = layer3FrameBytes (bytes);
+        ASSERT_GT (frameBytes, 0);
+
+        const std::string firstFrame (reinterpret_cast<const char*> (bytes), (size_t) frameBytes);
+        ASSERT_NE (firstFrame.find ("Info"), std::string::npos);
+        const auto lame = firstFrame.find ("LAME");
+        ASSERT_NE (lame, std::string::npos);
+
+        std::fill (bytes + lame, bytes + frameBytes, (uint8_t) 0);
+        ASSERT_TRUE (destination.replaceWithData (data.getData(), data.getSize()));
+    }
+
     /** lame's files of one sweep, made once per test program. */
     struct Mp3Fixtures
     {
@@ -52,6 +87,11 @@ namespace
         juce::File withId3 = folder.file ("sweep-id3.mp3");
         juce::File mono = folder.file ("sweep-mono.mp3");
         juce::File monoSource = folder.file ("sweep-mono.wav");
+        juce::File xingWithoutLame = folder.file ("sweep-xing.mp3");
+        juce::File otherRateSource = folder.file ("sweep-48k-mono.wav");
+        juce::File otherRate = folder.file ("sweep-48k-mono.mp3");
+        juce::File otherRateUntagged = folder.file ("sweep-48k-mono-t.mp3");
+        juce::File monoUntagged = folder.file ("sweep-mono-t.mp3");
 
         Mp3Fixtures()
         {
@@ -64,6 +104,22 @@ namespace
             runToolOrFail ({ "lame", "--quiet", "-b", "192", "--add-id3v2", "--tt", "Sweep", source.getFullPathName(),
                              withId3.getFullPathName() });
             runToolOrFail ({ "lame", "--quiet", "-b", "96", monoSource.getFullPathName(), mono.getFullPathName() });
+            writeWithoutLameExtension (tagged, xingWithoutLame);
+            runToolOrFail ({ "sox", "-r", "48000", "-n", "-c", "1", "-b", "16", otherRateSource.getFullPathName(),
+                             "synth", "30000s", "sine", "500-2000", "gain", "-6" });
+            runToolOrFail ({ "lame", "--quiet", "-b", "128", otherRateSource.getFullPathName(), otherRate.getFullPathName() });
+            runToolOrFail ({ "lame", "--quiet", "-b", "128", "-t", otherRateSource.getFullPathName(), otherRateUntagged.getFullPathName() });
+            runToolOrFail ({ "lame", "--quiet", "-b", "96", "-t", monoSource.getFullPathName(), monoUntagged.getFullPathName() });
+        }
+
+        /** Two files joined byte for byte, as cat joins them. */
+        juce::File joined (const juce::File& first, const juce::File& second) const
+        {
+            const auto file = folder.file (first.getFileNameWithoutExtension() + "+" + second.getFileName());
+            auto data = loadFile (first);
+            data.append (loadFile (second).getData(), loadFile (second).getSize());
+            EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+            return file;
         }
     };
 
@@ -95,25 +151,21 @@ namespace
     /** The number of MPEG-1 layer III frames in a file without tags, by walking the frame headers. */
     int64_t countLayer3Frames (const juce::MemoryBlock& file)
     {
-        constexpr int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
-        constexpr int rates[4] = { 44100, 48000, 32000, 0 };
         const auto* bytes = static_cast<const uint8_t*> (file.getData());
         size_t position = 0;
         int64_t frames = 0;
 
         while (position + 4 <= file.getSize())
         {
-            const auto* h = bytes + position;
-            const auto bitrate = kbps[h[2] >> 4];
-            const auto rate = rates[(h[2] >> 2) & 3];
+            const auto frameBytes = layer3FrameBytes (bytes + position);
 
-            if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA || bitrate == 0 || rate == 0)
+            if (frameBytes == 0)
             {
                 ADD_FAILURE() << "no MPEG-1 layer III frame at byte " << position;
                 break;
             }
 
-            position += (size_t) (144000 * bitrate / rate + ((h[2] >> 1) & 1));
+            position += (size_t) frameBytes;
             ++frames;
         }
 
@@ -182,6 +234,81 @@ TEST (GaplessMp3Reader, AFileWithoutTheHeaderIsMeasuredByCountingEveryFrame)
     EXPECT_GT (best, 0.95);
 }
 
+TEST (GaplessMp3Reader, AXingFrameWithoutTheLameHeaderTrimsNothing)
+{
+    // The same audio frames as the file without any header frame, behind a Xing/Info frame that gives a
+    // frame count but no encoder delay: every decoded frame is kept, as when there is no Xing frame.
+    auto bare = openFile (fixtures().xingWithoutLame);
+    auto untagged = openFile (fixtures().untagged);
+    ASSERT_NE (bare, nullptr);
+    ASSERT_NE (untagged, nullptr);
+    EXPECT_EQ (bare->lengthInSamples, countLayer3Frames (loadFile (fixtures().untagged)) * 1152);
+    ASSERT_EQ (bare->lengthInSamples, untagged->lengthInSamples);
+
+    const auto fromBare = readAll (*bare);
+    const auto fromUntagged = readAll (*untagged);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < fromBare.getNumSamples(); ++i)
+            ASSERT_EQ (fromBare.getSample (c, i), fromUntagged.getSample (c, i)) << "channel " << c << " frame " << i;
+
+    // A read that restarts the decoder keeps the same framing.
+    Destination out (2, 100);
+    ASSERT_TRUE (bare->readSamples (out.pointers.data(), 2, 0, 1000, 100));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (out.data[0][(size_t) i], fromUntagged.getSample (0, 1000 + i)) << i;
+}
+
+TEST (GaplessMp3Reader, AStreamThatChangesFormatEndsAtTheChangeAndSaysSo)
+{
+    const auto& f = fixtures();
+    struct Case { const char* description; juce::File first; juce::File second; };
+    const Case cases[] = {
+        { "44.1 kHz stereo, then 48 kHz mono", f.tagged, f.otherRate },
+        { "stereo, then mono at the same rate", f.tagged, f.mono },
+        { "mono, then stereo at the same rate", f.mono, f.tagged },
+        { "without header frames: 44.1 kHz stereo, then 48 kHz mono", f.untagged, f.otherRateUntagged },
+        { "without header frames: stereo, then mono", f.untagged, f.monoUntagged },
+        { "a file without header frames, then one with them", f.untagged, f.otherRate },
+        { "the same file twice", f.tagged, f.tagged },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto whole = f.joined (c.first, c.second);
+        auto first = openFile (c.first);
+        ASSERT_NE (first, nullptr) << c.description;
+        const auto alone = readAll (*first);
+
+        CapturedLog log;
+        auto reader = openFile (whole);
+        ASSERT_NE (reader, nullptr) << c.description;
+        ASSERT_EQ (log.lines().size(), 1) << c.description;
+        EXPECT_TRUE (log.lines()[0].startsWith ("[IMPORT] MP3: ")) << log.lines()[0];
+        EXPECT_TRUE (log.lines()[0].contains (" " + juce::String (alone.getNumSamples()) + " samples")) << log.lines()[0];
+
+        // The length is the first stream's, and all of it is delivered, sample for sample.
+        ASSERT_EQ (reader->lengthInSamples, alone.getNumSamples()) << c.description;
+        EXPECT_EQ (reader->numChannels, first->numChannels) << c.description;
+        EXPECT_EQ (reader->sampleRate, first->sampleRate) << c.description;
+        const auto decoded = readAll (*reader);
+
+        for (int ch = 0; ch < (int) first->numChannels; ++ch)
+            for (int i = 0; i < alone.getNumSamples(); ++i)
+                ASSERT_EQ (decoded.getSample (ch, i), alone.getSample (ch, i)) << c.description << " frame " << i;
+
+        EXPECT_EQ (log.lines().size(), 1) << "reading logs nothing more: " << c.description;
+    }
+
+    // A file that holds one stream says nothing.
+    for (const auto& single : { f.tagged, f.untagged, f.withId3, f.mono, f.xingWithoutLame, f.otherRate })
+    {
+        CapturedLog log;
+        EXPECT_NE (openFile (single), nullptr) << single.getFileName();
+        EXPECT_TRUE (log.lines().isEmpty()) << single.getFileName() << ": " << log.lines().joinIntoString ("\n");
+    }
+}
+
 TEST (GaplessMp3Reader, OpensOnlyStreamsThatStartLikeMp3)
 {
     struct Case { const char* description; std::vector<uint8_t> bytes; bool looksLikeMp3; };
@@ -239,9 +366,6 @@ TEST (GaplessMp3Reader, OnlyAReadBeforeTheDecodePositionRestartsTheDecoder)
     juce::int64 bytes = 0;
     auto reader = openCounted (restarts, bytes);
     ASSERT_NE (reader, nullptr);
-    ASSERT_EQ (restarts % 2, 0);
-    const auto perOpening = restarts / 2; // opening measures the file and then opens it again
-    ASSERT_GT (perOpening, 0);
 
     auto readRange = [&reader, &whole] (int start, int frames)
     {
@@ -258,10 +382,14 @@ TEST (GaplessMp3Reader, OnlyAReadBeforeTheDecodePositionRestartsTheDecoder)
     EXPECT_EQ (restarts, afterOpening);
 
     readRange (100, 50); // before the decode position (2000)
-    EXPECT_EQ (restarts, afterOpening + perOpening);
+    const auto perRestart = restarts - afterOpening;
+    EXPECT_GT (perRestart, 0);
 
     readRange (20000, 4096 * 3 + 5); // several chunks forward
-    EXPECT_EQ (restarts, afterOpening + perOpening);
+    EXPECT_EQ (restarts, afterOpening + perRestart);
+
+    readRange (10, 10); // backward again: one more restart of the same cost
+    EXPECT_EQ (restarts, afterOpening + 2 * perRestart);
 }
 
 TEST (GaplessMp3Reader, ACancelPredicateStopsOpeningAndReading)

@@ -1,5 +1,6 @@
 // The Ogg Opus reader against opusenc and opusdec, and against streams rebuilt page by page: the trimming,
-// the output gain, the channel mapping families, foreign streams and every refusal with its log line.
+// the output gain, the channel mapping families, foreign streams, empty packets, the 20-minute limit, the
+// memory an opening holds, and every refusal with its log line.
 #include "CodecTestSupport.h"
 
 #include "audio_codecs/OggOpusFormat.h"
@@ -123,6 +124,44 @@ namespace
         return clear.good();
     }
 
+    /** One second of silence through the export format, mono or stereo. */
+    juce::MemoryBlock exportedSilence (int channels)
+    {
+        auto format = quelvora::audio::createOpusExportFormat();
+        juce::MemoryBlock bytes;
+        juce::AudioBuffer<float> audio (channels, 48000);
+        audio.clear();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, (unsigned int) channels, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        writer.reset();
+        return bytes;
+    }
+
+    /** A long stream from a short one: its two header pages, then one of its audio packets (960 frames)
+        repeated, 50 to a page with their granule positions, the last page ending at lastGranule. */
+    juce::MemoryBlock repeatedPacketStream (const juce::MemoryBlock& source, int packets, int64_t lastGranule)
+    {
+        constexpr int packetsPerPage = 50;
+        const auto sourcePages = specsOf (source);
+        const auto packet = sourcePages.at (3).packets.at (0);
+        std::vector<PageSpec> pages (sourcePages.begin(), sourcePages.begin() + 2);
+
+        for (int done = 0; done < packets;)
+        {
+            PageSpec page;
+            for (; done < packets && (int) page.packets.size() < packetsPerPage; ++done)
+                page.packets.push_back (packet);
+            page.granule = done == packets ? lastGranule : (int64_t) done * 960;
+            page.headerType = done == packets ? 4 : 0;
+            pages.push_back (std::move (page));
+        }
+
+        return buildStream (pages);
+    }
+
     juce::AudioBuffer<float> opusdecFloat (const TemporaryFolder& folder, const juce::File& opus)
     {
         const auto wav = folder.file (opus.getFileNameWithoutExtension() + "-opusdec.wav");
@@ -232,6 +271,62 @@ TEST (OggOpusReader, AFileWithManyChannelsCostsNoMoreMemoryThanItsTwoOutputChann
     EXPECT_LT (growth, 64 * 1024) << "KiB";
 }
 
+TEST (OggOpusReader, EmptyPacketsCarryNoAudioAndCostNoDecoding)
+{
+    // 39 pages of 255 zero-length packets: about 11 KB that libopus, handed each packet, would conceal
+    // as 120 ms apiece (20 minutes of audio).
+    constexpr int emptyPages = 39;
+    const PageSpec emptyPage { std::vector<Packet> (255), -1, 0 };
+    const auto writerPages = specsOf (writerFile());
+    const auto headers = std::vector<PageSpec> (writerPages.begin(), writerPages.begin() + 2);
+    int audioPackets = 0;
+    for (size_t i = 2; i < writerPages.size(); ++i)
+        audioPackets += (int) writerPages[i].packets.size();
+
+    auto onlyEmpty = headers;
+    onlyEmpty.insert (onlyEmpty.end(), emptyPages, emptyPage);
+
+    // The writer's file with the empty pages before its audio and an empty packet after every audio packet.
+    auto mixed = headers;
+    mixed.insert (mixed.end(), emptyPages, emptyPage);
+    for (size_t i = 2; i < writerPages.size(); ++i)
+    {
+        auto page = writerPages[i];
+        page.packets.clear();
+        for (const auto& packet : writerPages[i].packets)
+        {
+            page.packets.push_back (packet);
+            page.packets.push_back ({});
+        }
+        mixed.push_back (page);
+    }
+
+    struct Case { const char* description; juce::MemoryBlock stream; const char* error; int64_t decoderCalls; };
+    const Case cases[] = {
+        { "header pages and empty pages only", buildStream (onlyEmpty), "The Opus stream is empty.", 0 },
+        { "empty packets around the writer's audio", buildStream (mixed), "", audioPackets },
+    };
+
+    const auto expected = decodeOrFail (writerFile());
+
+    for (const auto& c : cases)
+    {
+        ASSERT_LT (c.stream.getSize(), 16u * 1024 + writerFile().getSize()) << c.description;
+        juce::MemoryInputStream in (c.stream, false);
+        juce::AudioBuffer<float> out;
+        juce::String error;
+        OggOpusFormat::DecodeWork work;
+        const auto decoded = OggOpusFormat::decodeWithFrameLimit (in, out, error, OggOpusFormat::maximumDecodedFrames, &work);
+
+        EXPECT_EQ (decoded, *c.error == 0) << c.description;
+        EXPECT_EQ (error, c.error) << c.description;
+        EXPECT_EQ (work.decoderCalls, c.decoderCalls) << c.description;
+
+        if (decoded)
+            expectSameAudio (out, expected, 0.0f);
+    }
+}
+
 TEST (OggOpusReader, TheHeaderGainScalesEverySample)
 {
     auto pages = specsOf (writerFile());
@@ -249,14 +344,15 @@ TEST (OggOpusReader, TheHeaderGainScalesEverySample)
 
 TEST (OggOpusReader, TheLastGranulePositionTrimsTheEndOnlyWhenItLiesInsideTheDecodedAudio)
 {
-    struct Case { const char* description; int64_t lastGranule; int expectedLength; };
+    // Decoding stops with the packet that reaches the end: the packets after it are never decoded.
+    struct Case { const char* description; int64_t lastGranule; int expectedLength; int packetsDecoded; };
     const Case cases[] = {
-        { "the writer's own end", 48312, 48000 },
-        { "an earlier end", 20000, 20000 - 312 },
-        { "zero", 0, 51 * 960 - 312 },
-        { "at the pre-skip", 312, 51 * 960 - 312 },
-        { "past the decoded total", 51 * 960, 51 * 960 - 312 },
-        { "far past it", 1 << 30, 51 * 960 - 312 },
+        { "the writer's own end", 48312, 48000, 51 },
+        { "an earlier end", 20000, 20000 - 312, 21 },
+        { "zero", 0, 51 * 960 - 312, 51 },
+        { "at the pre-skip", 312, 51 * 960 - 312, 51 },
+        { "past the decoded total", 51 * 960, 51 * 960 - 312, 51 },
+        { "far past it", 1 << 30, 51 * 960 - 312, 51 },
     };
 
     for (const auto& c : cases)
@@ -267,9 +363,25 @@ TEST (OggOpusReader, TheLastGranulePositionTrimsTheEndOnlyWhenItLiesInsideTheDec
         for (size_t i = 2; i + 1 < pages.size(); ++i)
             pages[i].granule = -1;
 
-        const auto decoded = decodeOrFail (buildStream (pages));
+        const auto stream = buildStream (pages);
+        juce::MemoryInputStream in (stream, false);
+        juce::AudioBuffer<float> decoded;
+        juce::String error;
+        OggOpusFormat::DecodeWork work;
+        ASSERT_TRUE (OggOpusFormat::decodeWithFrameLimit (in, decoded, error, OggOpusFormat::maximumDecodedFrames, &work))
+            << c.description << ": " << error;
         EXPECT_EQ (decoded.getNumSamples(), c.expectedLength) << c.description;
+        EXPECT_EQ (work.decoderCalls, c.packetsDecoded) << c.description;
     }
+
+    // The samples up to an earlier end are those of the whole stream.
+    const auto whole = decodeOrFail (writerFile());
+    auto earlier = specsOf (writerFile());
+    earlier.back().granule = 20000;
+    const auto shortened = decodeOrFail (buildStream (earlier));
+    ASSERT_EQ (shortened.getNumSamples(), 20000 - 312);
+    for (int i = 0; i < shortened.getNumSamples(); i += 5)
+        ASSERT_EQ (shortened.getSample (1, i), whole.getSample (1, i)) << i;
 
     // Trimming starts at the pre-skip: the first sample is decoded frame 312.
     auto noSkip = specsOf (writerFile());
@@ -355,16 +467,115 @@ TEST (OggOpusReader, RefusesBrokenStreamsWithTheirOwnTextAndLogsIt)
     }
 }
 
-TEST (OggOpusReader, StopsAtTheFrameLimit)
+TEST (OggOpusReader, TheFrameLimitCountsTheAudioLeftAfterTrimming)
 {
-    juce::MemoryInputStream in (writerFile(), false);
-    juce::AudioBuffer<float> out;
-    juce::String error;
-    EXPECT_FALSE (OggOpusFormat::decodeWithFrameLimit (in, out, error, 960 * 20));
-    EXPECT_EQ (error, "The file is longer than 20 minutes.");
+    // The writer's file decodes to 51 packets of 960 frames; trimmed of its pre-skip and end, 48000 remain.
+    struct Case { int64_t limit; bool opens; };
+    const Case cases[] = { { 960 * 20, false }, { 47999, false }, { 48000, true }, { 51 * 960, true } };
 
-    juce::MemoryInputStream again (writerFile(), false);
-    EXPECT_TRUE (OggOpusFormat::decodeWithFrameLimit (again, out, error, 51 * 960));
+    for (const auto& c : cases)
+    {
+        juce::MemoryInputStream in (writerFile(), false);
+        juce::AudioBuffer<float> out;
+        juce::String error;
+        OggOpusFormat::DecodeWork work;
+        EXPECT_EQ (OggOpusFormat::decodeWithFrameLimit (in, out, error, c.limit, &work), c.opens) << c.limit;
+        EXPECT_EQ (error, c.opens ? "" : "The file is longer than 20 minutes.") << c.limit;
+
+        // A stream that is too long is refused from its measurements, before anything is decoded.
+        EXPECT_EQ (work.decoderCalls, c.opens ? 51 : 0) << c.limit;
+    }
+}
+
+TEST (OggOpusReader, AFileOfExactlyTwentyMinutesOpensAndOneFrameMoreIsRefused)
+{
+    // 60,001 packets of 960 frames: 20 minutes and the pre-skip of 312 frames, with the end trimmed to
+    // exactly 57,600,000 frames after the pre-skip, or to one frame more.
+    constexpr int packets = 60'001;
+    const auto twentyMinutes = OggOpusFormat::maximumDecodedFrames;
+
+    struct Case { int64_t length; bool opens; };
+    const Case cases[] = { { twentyMinutes, true }, { twentyMinutes + 1, false } };
+
+    for (const auto& c : cases)
+    {
+        const auto stream = repeatedPacketStream (exportedSilence (1), packets, c.length + 312);
+        CapturedLog log;
+        ASSERT_TRUE (resetPeakResident());
+        const auto before = peakResidentKiB();
+        OggOpusFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (stream, false), true));
+        const auto growthKiB = peakResidentKiB() - before;
+
+        if (! c.opens)
+        {
+            EXPECT_EQ (reader, nullptr);
+            EXPECT_EQ (log.lines(), juce::StringArray ("[IMPORT] Ogg Opus: The file is longer than 20 minutes."));
+            EXPECT_LT (growthKiB, 16 * 1024) << "refused before any audio is held";
+            continue;
+        }
+
+        ASSERT_NE (reader, nullptr) << log.lines().joinIntoString ("\n");
+        EXPECT_EQ (reader->lengthInSamples, twentyMinutes);
+        EXPECT_EQ (reader->numChannels, 1u);
+
+        // The opening holds the decoded audio and little more.
+        const auto audioKiB = (double) twentyMinutes * sizeof (float) / 1024.0;
+        EXPECT_LT ((double) growthKiB, 1.2 * audioKiB);
+
+        std::vector<float> last (10, 1.0f);
+        int* destination[] = { reinterpret_cast<int*> (last.data()) };
+        ASSERT_TRUE (reader->readSamples (destination, 1, 0, twentyMinutes - 5, 10));
+        EXPECT_EQ (last[9], 0.0f);
+    }
+}
+
+TEST (OggOpusReader, OpeningAStereoFileHoldsLittleMoreThanItsDecodedAudio)
+{
+    // Two minutes of stereo: 6,000 packets of 960 frames, 44 MiB of decoded audio.
+    constexpr int packets = 6000;
+    const auto stream = repeatedPacketStream (exportedSilence (2), packets, (int64_t) packets * 960);
+
+    ASSERT_TRUE (resetPeakResident());
+    const auto before = peakResidentKiB();
+    OggOpusFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (stream, false), true));
+    const auto growthKiB = peakResidentKiB() - before;
+
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, packets * 960 - 312);
+    const auto audioKiB = (double) reader->lengthInSamples * 2 * sizeof (float) / 1024.0;
+    EXPECT_LT ((double) growthKiB, 1.2 * audioKiB);
+    EXPECT_GT ((double) growthKiB, 0.9 * audioKiB) << "the decoded audio itself is resident";
+}
+
+TEST (OggOpusReader, AStreamThatCannotGoBackIsRefusedWithItsOwnText)
+{
+    /** A stream that only reads forward, as a network stream may. */
+    class ForwardOnlyStream : public juce::MemoryInputStream
+    {
+    public:
+        using juce::MemoryInputStream::MemoryInputStream;
+        bool setPosition (juce::int64 position) override
+        {
+            return position == getPosition() && juce::MemoryInputStream::setPosition (position);
+        }
+    };
+
+    // The reader measures a stream before decoding it, so it reads it twice; one larger than the
+    // reader's input buffer cannot be read again from its start.
+    const auto stream = repeatedPacketStream (writerFile(), 2000, 2000 * 960);
+    ASSERT_GT (stream.getSize(), 4u * 65536);
+
+    CapturedLog log;
+    OggOpusFormat format;
+    ForwardOnlyStream forwardOnly (stream, false);
+    EXPECT_EQ (format.createReaderFor (&forwardOnly, false), nullptr);
+    EXPECT_EQ (log.lines(), juce::StringArray ("[IMPORT] Ogg Opus: The Opus stream could not be read again."));
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (stream, false), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 2000 * 960 - 312);
 }
 
 TEST (OggOpusReader, ReadsZerosPastTheEndAndForChannelsTheFileLacks)

@@ -1,6 +1,6 @@
-// The 64-bit float WAV reader: the headers it accepts and refuses (RIFF, RF64 with and without ds64, plain
-// and extensible format chunks, padding, short and overlong data), its samples against sox, and reads
-// that run past the end.
+// The 64-bit float WAV reader: the headers it accepts and refuses (RIFF, RF64 with and without ds64, or
+// with its ds64 data size left at 0, plain and extensible format chunks, padding, short and overlong
+// data), its samples against sox, and reads that run past the end.
 #include "CodecTestSupport.h"
 
 #include "audio_codecs/WavFloat64Format.h"
@@ -132,6 +132,8 @@ TEST (WavFloat64Reader, AcceptsOnlySixtyFourBitFloatFilesWithAUsableDataChunk)
           wavFile ("RF64", { ds64Chunk (6 * 16), stereoFloat, dataChunk (10, 2, 0xFFFFFFFFu) }), 6 },
         { "RF64 without ds64 reads to the end",
           wavFile ("RF64", { stereoFloat, dataChunk (10, 2, 0xFFFFFFFFu) }), 10 },
+        { "RF64 written to a pipe, its ds64 data size left at 0, reads to the end",
+          wavFile ("RF64", { ds64Chunk (0), stereoFloat, dataChunk (10, 2, 0xFFFFFFFFu) }), 10 },
         { "RF64 with an explicit data size", wavFile ("RF64", { ds64Chunk (6 * 16), stereoFloat, dataChunk (10, 2, 4 * 16) }), 4 },
         { "RIFF ignores ds64", wavFile ("RIFF", { ds64Chunk (6 * 16), stereoFloat, dataChunk (10, 2, 0xFFFFFFFFu) }), 10 },
     };

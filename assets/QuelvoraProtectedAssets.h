@@ -60,8 +60,8 @@ namespace quelvora::QuelvoraProtectedAssets
     /** The keystream digest of an asset path: byte o of a payload is XORed with byte o mod 32 of it. */
     juce::MemoryBlock keystreamFor (const juce::String& key, const juce::String& assetPath);
 
-    /** True when the path, with "\" read as "/", begins "Assets/", has no "../", "/.." or ":" and does
-        not begin with "/". */
+    /** True when the path, with "\" read as "/", begins "Assets/", has no "../", "/.." or ":", does
+        not begin with "/" and holds no control character (a newline would split its row of the index). */
     bool safeAssetPath (const juce::String& path);
 
     /** One library file to mount. */

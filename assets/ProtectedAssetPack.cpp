@@ -174,14 +174,13 @@ namespace quelvora::QuelvoraProtectedAssets
             return fail ("manifest/header mismatch");
 
         const auto output = outputFolder.getChildFile (headerPath);
-        const auto parent = output.getParentDirectory();
 
-        if (! parent.isDirectory())
-        {
-            const auto created = parent.createDirectory();
-            if (created.failed() && ! parent.isDirectory())
-                return fail ("cannot create cache directory: " + created.getErrorMessage());
-        }
+        // The output folder is the caller's; the folders below it are the library's own.
+        if (! outputFolder.isDirectory())
+            outputFolder.createDirectory();
+
+        if (const auto created = createLibraryFolder (outputFolder, output.getParentDirectory()); created.failed())
+            return fail ("cannot create cache directory: " + created.getErrorMessage());
 
         const auto tagOfFile = [&key, &headerPath] (const juce::File& file) -> std::optional<juce::MemoryBlock>
         {
@@ -191,16 +190,13 @@ namespace quelvora::QuelvoraProtectedAssets
             return authenticationTag (key, digest, headerPath);
         };
 
-        if (output.existsAsFile() && output.getSize() == declaredSize)
+        if (output.existsAsFile() && ! output.isSymbolicLink() && output.getSize() == declaredSize)
             if (const auto existing = tagOfFile (output); existing.has_value() && *existing == storedTag)
                 return true;
 
-        if (output.existsAsFile())
-        {
-            output.setReadOnly (false);
-            if (! output.deleteFile())
-                return fail ("cannot replace partial cache file");
-        }
+        // Unlinked, never made writable: a staged file may be a hard link of a published one.
+        if (! removeNonFolder (output))
+            return fail ("cannot replace partial cache file");
 
         {
             juce::FileOutputStream out (output, outputBufferBytes);

@@ -5,6 +5,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <unistd.h>
+
 using namespace quelvora::test;
 using namespace quelvora::test::assets;
 using quelvora::assetpack::PackOptions;
@@ -244,6 +246,47 @@ TEST (ProtectedAssetPack, VerifiedOutputIsKeptAndAnyOtherOutputReplaced)
     ASSERT_TRUE (output.replaceWithText ("partial"));
     ASSERT_TRUE (extract (scratch / "a.qpak", scratch / "out", "Assets/UI/a.png", contentSize));
     EXPECT_EQ (contentOf (output), content);
+}
+
+TEST (ProtectedAssetPack, AnOutputIsReplacedByUnlinkingSoItsOtherNamesAndLinkTargetsStayAsTheyAre)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File& output, const juce::File& other)> plant;
+    };
+
+    // A staged file can be a hard link of the published one, which others must never be able to
+    // write; and a link in the cache must not lead the decoder to a file of the user's elsewhere.
+    const Case cases[] = {
+        { "hard link of a read-only file", [] (const juce::File& output, const juce::File& other)
+          { return ::link (other.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) == 0; } },
+        { "link to a private file", [] (const juce::File& output, const juce::File& other)
+          { return other.createSymbolicLink (output, false); } },
+        { "dangling link", [] (const juce::File& output, const juce::File& other)
+          { return other.getSiblingFile ("nowhere").createSymbolicLink (output, false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder scratch;
+        const auto other = scratch / "elsewhere/kept.png";
+        const auto output = scratch / "out/Assets/UI/a.png";
+        ASSERT_TRUE (writeText (other, "the other file, not the pack's content"));
+        ASSERT_EQ (::chmod (other.getFullPathName().toRawUTF8(), 0400), 0);
+        ASSERT_TRUE (output.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (c.plant (output, other));
+        ASSERT_TRUE (quelvora::assetpack::writePack (scratch / "a.qpak", "Assets/UI/a.png", content, options()));
+
+        ASSERT_TRUE (extract (scratch / "a.qpak", scratch / "out", "Assets/UI/a.png", contentSize));
+        EXPECT_EQ (contentOf (output), content);
+        EXPECT_FALSE (output.isSymbolicLink());
+        EXPECT_EQ (statOf (output).st_nlink, 1u);
+        EXPECT_EQ (other.loadFileAsString(), "the other file, not the pack's content");
+        EXPECT_EQ (statOf (other).st_mode & 07777, 0400u);
+        EXPECT_FALSE (other.getSiblingFile ("nowhere").exists());
+    }
 }
 
 TEST (ProtectedAssetPack, StopBetweenChunksReturnsFalseSilentlyAndKeepsThePartialFile)

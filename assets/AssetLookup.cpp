@@ -72,7 +72,11 @@ namespace quelvora::assets
     {
         std::vector<juce::File> folders;
         const auto published = cacheFolder.getChildFile ("files-v1");
-        if (published.getChildFile ("Assets").isDirectory())
+        const auto library = published.getChildFile ("Assets");
+
+        // A cache the mount would refuse (a link, another account's, writable by others) serves nothing.
+        if (pa::folderRefusal (cacheFolder).isEmpty() && pa::folderRefusal (published).isEmpty()
+            && pa::folderRefusal (library).isEmpty())
             folders.push_back (published);
 
         for (int level = 0; level < searchLevels; ++level)

@@ -6,12 +6,14 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quelvora::QuelvoraProtectedAssets
@@ -32,20 +34,6 @@ namespace quelvora::QuelvoraProtectedAssets
         constexpr int progressLogInterval = 1000;
 
         void log (const juce::String& line) { juce::Logger::writeToLog ("[ASSETS] " + line); }
-
-        /** Clears or sets the write bits of every file below the folder; folders keep theirs, so that a
-            later recursive delete works for everyone who shares the cache. */
-        void setFilesReadOnly (const juce::File& folder, bool readOnly)
-        {
-            for (const auto& item : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                                   juce::File::FollowSymlinks::no))
-                item.getFile().setReadOnly (readOnly);
-        }
-
-        bool renameFolder (const juce::File& from, const juce::File& to)
-        {
-            return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-        }
 
         juce::String contentHash (const std::vector<MountEntry>& entries, const std::vector<juce::String>& tags,
                                   const juce::File& metadataFile)
@@ -103,6 +91,9 @@ namespace quelvora::QuelvoraProtectedAssets
 
             const juce::File published = cacheFolder.getChildFile (publishedName);
             const juce::File staging = cacheFolder.getChildFile (stagingName);
+
+            /** The cache folder, opened and checked once the published library is not served as it is. */
+            std::unique_ptr<CacheFolderHandle> folder;
 
             std::vector<MountEntry> entries;
             std::vector<juce::String> tags;
@@ -178,12 +169,8 @@ namespace quelvora::QuelvoraProtectedAssets
                         return false;
                 }
 
-                if (target.exists())
-                {
-                    target.setReadOnly (false);
-                    if (! target.deleteFile())
-                        return false;
-                }
+                if (! removeNonFolder (target))
+                    return false;
 
                 std::error_code error;
                 std::filesystem::create_hard_link (source.getFullPathName().toStdString(), target.getFullPathName().toStdString(), error);
@@ -195,42 +182,35 @@ namespace quelvora::QuelvoraProtectedAssets
 
             bool publish (const juce::String& summary)
             {
-                const auto previous = cacheFolder.getChildFile (previousName);
-
-                if (previous.exists())
+                if (folder->contains (previousName))
                 {
                     if (stopRequested())
                         return false;
-                    setFilesReadOnly (previous, false);
-                    previous.deleteRecursively();
+                    folder->removeTree (previousName);
                 }
 
                 if (stopRequested())
                     return false;
 
-                const bool hadPublished = published.exists();
-                if (hadPublished && ! renameFolder (published, previous))
+                const bool hadPublished = folder->contains (publishedName);
+                if (hadPublished && ! folder->rename (publishedName, previousName))
                 {
                     log ("Updated library is ready; it is published on the next launch");
                     prepReadyAfterRestart() = true;
                     return false;
                 }
 
-                if (! renameFolder (staging, published))
+                if (! folder->rename (stagingName, publishedName))
                 {
-                    if (hadPublished && previous.exists())
-                        renameFolder (previous, published);
+                    if (hadPublished && folder->contains (previousName))
+                        folder->rename (previousName, publishedName);
                     return false;
                 }
 
                 if (! stopRequested())
                 {
-                    if (previous.exists())
-                    {
-                        setFilesReadOnly (previous, false);
-                        previous.deleteRecursively();
-                    }
-                    setFilesReadOnly (published, true);
+                    folder->removeTree (previousName);
+                    folder->makeFilesReadOnly (publishedName);
                 }
 
                 ++contentRevision();
@@ -243,28 +223,25 @@ namespace quelvora::QuelvoraProtectedAssets
                 std::map<juce::String, juce::File> byLowerPath;
                 for (const auto& entry : entries)
                 {
-                    const auto folder = staging.getChildFile (entry.path).getParentDirectory();
-                    byLowerPath.emplace (folder.getFullPathName().toLowerCase(), folder);
+                    const auto libraryFolder = staging.getChildFile (entry.path).getParentDirectory();
+                    byLowerPath.emplace (libraryFolder.getFullPathName().toLowerCase(), libraryFolder);
                 }
 
                 std::vector<juce::File> folders;
-                for (const auto& [lower, folder] : byLowerPath)
-                    folders.push_back (folder);
+                for (const auto& [lower, libraryFolder] : byLowerPath)
+                    folders.push_back (libraryFolder);
 
                 std::stable_sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b)
                                   { return a.getFullPathName().length() < b.getFullPathName().length(); });
 
-                for (const auto& folder : folders)
+                for (const auto& libraryFolder : folders)
                 {
                     if (stopRequested())
                         return false;
 
-                    if (! folder.isDirectory())
-                        folder.createDirectory();
-
-                    if (! folder.isDirectory())
+                    if (createLibraryFolder (staging, libraryFolder).failed())
                     {
-                        log ("Cannot prepare cache directory: " + folder.getFileName());
+                        log ("Cannot prepare cache directory: " + libraryFolder.getFileName());
                         return false;
                     }
                 }
@@ -278,18 +255,8 @@ namespace quelvora::QuelvoraProtectedAssets
                     return true;
 
                 const auto target = staging.getChildFile (metadataAssetPath);
-                const auto parent = target.getParentDirectory();
-                if (! parent.exists())
-                    parent.createDirectory();
-                if (! parent.isDirectory())
+                if (createLibraryFolder (staging, target.getParentDirectory()).failed() || ! removeNonFolder (target))
                     return false;
-
-                if (target.existsAsFile())
-                {
-                    target.setReadOnly (false);
-                    if (! target.deleteFile())
-                        return false;
-                }
 
                 return metadataFile.copyFileTo (target);
             }
@@ -301,22 +268,20 @@ namespace quelvora::QuelvoraProtectedAssets
                     if (tags[i].isNotEmpty())
                         rows << tags[i] << "\t" << juce::String (entries[i].size) << "\t" << entries[i].path << "\n";
 
-                const auto file = staging.getChildFile (indexName);
-                file.setReadOnly (false);
-                return file.replaceWithText (rows);
+                // Written anew and moved over the old index, which therefore needs no write bit.
+                return staging.getChildFile (indexName).replaceWithText (rows);
             }
 
             bool prepare()
             {
-                if (staging.createDirectory().failed())
+                if (createLibraryFolder (cacheFolder, staging).failed())
                     return false;
 
                 if (markerMatches (staging, hash) && staging.getChildFile (indexName).existsAsFile() && allPresent (entries, staging))
                     return publish (count() + " files prepared by the previous session");
 
                 const auto stagingRecord = staging.getChildFile (recordName);
-                stagingRecord.setReadOnly (false);
-                if (stagingRecord.exists() && ! stagingRecord.deleteFile())
+                if (! removeNonFolder (stagingRecord))
                     return false;
 
                 if (! createFolders())
@@ -374,19 +339,34 @@ namespace quelvora::QuelvoraProtectedAssets
                 return publish (juce::String (done.load()) + " stable protected media files (" + juce::String (reused.load()) + " reused)");
             }
 
+            /** A cache that another account could change, or that leads elsewhere, is not used at all. */
+            bool refuse (const juce::String& reason) const
+            {
+                log ("Protected cache " + cacheFolder.getFullPathName() + " is not used: " + reason);
+                return false;
+            }
+
             bool run (int timeoutMs, bool* busy, bool usePublishedWhenNoLibrary)
             {
-                if (usePublishedWhenNoLibrary && published.getChildFile (recordName).existsAsFile()
-                    && published.getChildFile (indexName).existsAsFile() && published.getChildFile ("Assets").isDirectory())
+                if (usePublishedWhenNoLibrary && folderRefusal (cacheFolder).isEmpty() && folderRefusal (published).isEmpty()
+                    && published.getChildFile (recordName).existsAsFile() && published.getChildFile (indexName).existsAsFile()
+                    && folderRefusal (published.getChildFile ("Assets")).isEmpty())
                 {
                     log ("Using the published library as it is; this executable ships no library");
                     return true;
                 }
 
+                folder = std::make_unique<CacheFolderHandle> (cacheFolder);
+                if (! folder->isUsable())
+                    return refuse (folder->problem());
+
                 ProtectedCacheLock lock (cacheFolder);
 
-                while (! lock.tryEnter())
+                for (auto attempt = lock.tryEnter(); attempt != ProtectedCacheLock::Attempt::entered; attempt = lock.tryEnter())
                 {
+                    if (attempt == ProtectedCacheLock::Attempt::unusable)
+                        return refuse (lock.problem());
+
                     const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
                     if (timeoutMs > waited && ! stopRequested())
                     {
@@ -403,6 +383,10 @@ namespace quelvora::QuelvoraProtectedAssets
 
                 if (juce::Time::getMillisecondCounterHiRes() - start > longWaitMs)
                     log ("Waited " + elapsed() + " ms for another QuelVORA mount");
+
+                for (const auto* name : { publishedName, stagingName, previousName })
+                    if (juce::String reason; ! folder->claim (name, reason))
+                        return refuse (reason);
 
                 if (! collectMountEntries (roots, entries, metadataFile, shouldStop) || stopRequested() || entries.empty())
                     return false;
@@ -441,6 +425,36 @@ namespace quelvora::QuelvoraProtectedAssets
             }
         };
 
+        int openLockFile (const std::string& path)
+        {
+            // Only this account takes the lock; the file holds nothing.
+            constexpr mode_t lockFileMode = 0600;
+            int opened;
+
+            do
+                opened = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, lockFileMode);
+            while (opened < 0 && errno == EINTR);
+
+            return opened;
+        }
+
+        /** Why an open lock file is nobody's lock; empty when it is a regular file of the user's. */
+        juce::String lockFileRefusal (int descriptor)
+        {
+            struct stat status {};
+
+            if (::fstat (descriptor, &status) != 0)
+                return "cannot be examined: " + juce::String (std::strerror (errno));
+
+            if (! S_ISREG (status.st_mode))
+                return "is not a regular file";
+
+            if (status.st_uid != ::geteuid())
+                return "belongs to another account";
+
+            return {};
+        }
+
         /** The paths of the cache locks this process holds; fcntl locks do not keep a second thread out. */
         std::mutex heldLocksMutex;
         std::set<std::string>& heldLocks()
@@ -454,7 +468,7 @@ namespace quelvora::QuelvoraProtectedAssets
     juce::File cacheBaseFolder()
     {
         const auto folder = QuelvoraUserDataPaths().cache.getChildFile ("ProtectedAssets");
-        folder.createDirectory();
+        createCacheFolder (folder);
         return folder;
     }
 
@@ -507,9 +521,10 @@ namespace quelvora::QuelvoraProtectedAssets
             signatures.remove (0);
 
         object->setProperty ("acceptedSignatures", signatures);
-        record.setReadOnly (false);
+
+        // The record is written anew and moved over the old one, which therefore needs no write bit.
         const bool written = writeJson (record, parsed);
-        record.setReadOnly (true);
+        makeReadOnly (record);
         return written;
     }
 
@@ -558,19 +573,38 @@ namespace quelvora::QuelvoraProtectedAssets
         return "Quelvora-ProtectedAssets-" + juce::String::toHexString (digest.getData(), (int) digest.getSize(), 0);
     }
 
-    bool ProtectedCacheLock::tryEnter()
+    ProtectedCacheLock::Attempt ProtectedCacheLock::tryEnter()
     {
         if (descriptor >= 0)
-            return true;
+            return Attempt::entered;
 
+        why.clear();
         const auto path = lockFile.getFullPathName().toStdString();
         const std::lock_guard<std::mutex> guard (heldLocksMutex);
         if (heldLocks().count (path) > 0)
-            return false;
+            return Attempt::heldElsewhere;
 
-        const auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const auto unusable = [this] (const juce::String& problem)
+        {
+            why = "the lock file " + lockFile.getFileName() + " " + problem;
+            return Attempt::unusable;
+        };
+
+        auto fd = openLockFile (path);
+
+        // A link planted under the lock's name (dangling or not) is never followed; it goes, and the
+        // lock file is made in its place.
+        if (fd < 0 && errno == ELOOP && ::unlink (path.c_str()) == 0)
+            fd = openLockFile (path);
+
         if (fd < 0)
-            return false;
+            return unusable ("cannot be opened: " + juce::String (std::strerror (errno)));
+
+        if (const auto refusal = lockFileRefusal (fd); refusal.isNotEmpty())
+        {
+            ::close (fd);
+            return unusable (refusal);
+        }
 
         struct flock request {};
         request.l_type = F_WRLCK;
@@ -578,13 +612,18 @@ namespace quelvora::QuelvoraProtectedAssets
 
         if (::fcntl (fd, F_SETLK, &request) != 0)
         {
+            const auto lockError = errno;
             ::close (fd);
-            return false;
+
+            if (lockError == EACCES || lockError == EAGAIN)
+                return Attempt::heldElsewhere;
+
+            return unusable ("cannot be locked: " + juce::String (std::strerror (lockError)));
         }
 
         descriptor = fd;
         heldLocks().insert (path);
-        return true;
+        return Attempt::entered;
     }
 
     void ProtectedCacheLock::exit()

@@ -35,6 +35,22 @@ namespace quelvora::QuelvoraProtectedAssets
         {
             return hexOf (juce::SHA256 (in).getRawData());
         }
+
+        /** The header's path bytes as text; empty when they hold a NUL. The framework's text ends at a
+            NUL, so "Assets/a.png", a NUL and anything after it would otherwise pass for "Assets/a.png". */
+        juce::String headerPathText (const char* bytes, int length)
+        {
+            if (std::memchr (bytes, 0, (size_t) length) != nullptr)
+                return {};
+
+            return juce::String::fromUTF8 (bytes, length);
+        }
+
+        bool isControlCharacter (juce::juce_wchar c)
+        {
+            constexpr juce::juce_wchar lastC0 = 0x1f, del = 0x7f, firstC1 = 0x80, lastC1 = 0x9f;
+            return c <= lastC0 || c == del || (c >= firstC1 && c <= lastC1);
+        }
     }
 
     //==============================================================================
@@ -75,8 +91,16 @@ namespace quelvora::QuelvoraProtectedAssets
     bool safeAssetPath (const juce::String& path)
     {
         const auto p = path.replaceCharacter ('\\', '/');
+        const auto hasControlCharacter = [&p]
+        {
+            for (auto c = p.getCharPointer(); ! c.isEmpty(); ++c)
+                if (isControlCharacter (*c))
+                    return true;
+            return false;
+        };
+
         return p.startsWith ("Assets/") && ! p.contains ("../") && ! p.contains ("/..")
-               && ! p.startsWithChar ('/') && ! p.containsChar (':');
+               && ! p.startsWithChar ('/') && ! p.containsChar (':') && ! hasControlCharacter();
     }
 
     //==============================================================================
@@ -98,11 +122,12 @@ namespace quelvora::QuelvoraProtectedAssets
         if (in.read (pathBytes, pathLength) != pathLength)
             return false;
 
+        const auto headerPath = headerPathText (pathBytes, pathLength);
         entry.path = juce::String::fromUTF8 (pathBytes, pathLength);
         entry.size = in.readInt64();
         entry.pack = pack;
 
-        if (! safeAssetPath (entry.path) || (juce::uint64) entry.size > (juce::uint64) maxDecodedSize)
+        if (! safeAssetPath (headerPath) || (juce::uint64) entry.size > (juce::uint64) maxDecodedSize)
             return false;
 
         char tag[tagLength];
@@ -138,7 +163,7 @@ namespace quelvora::QuelvoraProtectedAssets
         if (in.read (pathBytes, pathLength) != pathLength)
             return fail ("truncated path");
 
-        const auto headerPath = juce::String::fromUTF8 (pathBytes, pathLength);
+        const auto headerPath = headerPathText (pathBytes, pathLength);
         const auto declaredSize = in.readInt64();
 
         juce::MemoryBlock storedTag ((size_t) tagLength, true);
@@ -149,14 +174,13 @@ namespace quelvora::QuelvoraProtectedAssets
             return fail ("manifest/header mismatch");
 
         const auto output = outputFolder.getChildFile (headerPath);
-        const auto parent = output.getParentDirectory();
 
-        if (! parent.isDirectory())
-        {
-            const auto created = parent.createDirectory();
-            if (created.failed() && ! parent.isDirectory())
-                return fail ("cannot create cache directory: " + created.getErrorMessage());
-        }
+        // The output folder is the caller's; the folders below it are the library's own.
+        if (! outputFolder.isDirectory())
+            outputFolder.createDirectory();
+
+        if (const auto created = createLibraryFolder (outputFolder, output.getParentDirectory()); created.failed())
+            return fail ("cannot create cache directory: " + created.getErrorMessage());
 
         const auto tagOfFile = [&key, &headerPath] (const juce::File& file) -> std::optional<juce::MemoryBlock>
         {
@@ -166,16 +190,13 @@ namespace quelvora::QuelvoraProtectedAssets
             return authenticationTag (key, digest, headerPath);
         };
 
-        if (output.existsAsFile() && output.getSize() == declaredSize)
+        if (output.existsAsFile() && ! output.isSymbolicLink() && output.getSize() == declaredSize)
             if (const auto existing = tagOfFile (output); existing.has_value() && *existing == storedTag)
                 return true;
 
-        if (output.existsAsFile())
-        {
-            output.setReadOnly (false);
-            if (! output.deleteFile())
-                return fail ("cannot replace partial cache file");
-        }
+        // Unlinked, never made writable: a staged file may be a hard link of a published one.
+        if (! removeNonFolder (output))
+            return fail ("cannot replace partial cache file");
 
         {
             juce::FileOutputStream out (output, outputBufferBytes);

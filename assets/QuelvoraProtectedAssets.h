@@ -60,8 +60,8 @@ namespace quelvora::QuelvoraProtectedAssets
     /** The keystream digest of an asset path: byte o of a payload is XORed with byte o mod 32 of it. */
     juce::MemoryBlock keystreamFor (const juce::String& key, const juce::String& assetPath);
 
-    /** True when the path, with "\" read as "/", begins "Assets/", has no "../", "/.." or ":" and does
-        not begin with "/". */
+    /** True when the path, with "\" read as "/", begins "Assets/", has no "../", "/.." or ":", does
+        not begin with "/" and holds no control character (a newline would split its row of the index). */
     bool safeAssetPath (const juce::String& path);
 
     /** One library file to mount. */
@@ -170,6 +170,77 @@ namespace quelvora::QuelvoraProtectedAssets
                                                       const StopCheck& shouldStop);
 
     //==============================================================================
+    // Cache folders
+    //
+    // The cache is the user's own: every folder in it is made by this program with fixed modes, whatever
+    // the umask, and is used only when it is a folder of the user's that neither group nor others may
+    // write. Nothing in it is reached through a symbolic link, and no walk over it follows one, so
+    // nothing the cache does (deleting, making read-only) can reach a file outside it.
+
+    /** Makes the protected cache folder when nothing is at its path, private to the user (0700); its
+        missing parents are made as the framework makes folders. Whatever is already there is left as it
+        is (CacheFolderHandle decides whether it may be used). False when it cannot be made. */
+    bool createCacheFolder (const juce::File& cacheFolder);
+
+    /** Why the folder must not hold the cache or a library: missing, a link, not a folder, another
+        account's, or writable by group or others. Empty when it may. */
+    juce::String folderRefusal (const juce::File& folder);
+
+    /** Makes the folder and every missing folder between top (which must exist) and it, each 0755. A
+        link in the way is removed, never followed, and a folder made in its place; anything else that
+        is not a folder fails. */
+    juce::Result createLibraryFolder (const juce::File& top, const juce::File& folder);
+
+    /** Unlinks whatever is at the path unless it is a folder, without following a link; true when
+        nothing or a folder is there afterwards. A read-only file needs no write bit of its own to go,
+        only its folder's, so a file hard-linked from the published library is never made writable. */
+    bool removeNonFolder (const juce::File& file);
+
+    /** Removes every write bit of a regular file, not through a link; false when it is none. */
+    bool makeReadOnly (const juce::File& file);
+
+    //==============================================================================
+    /** The protected cache folder opened for one mount. It is checked once, through its descriptor, and
+        its own entries (the published, staging and previous libraries) are then named relative to that
+        descriptor, so a link at the folder's path cannot redirect what the mount renames or deletes.
+    */
+    class CacheFolderHandle
+    {
+    public:
+        /** Opens the folder, making it when nothing is there; problem() says why it may not be used. */
+        explicit CacheFolderHandle (const juce::File& folder);
+        ~CacheFolderHandle();
+
+        bool isUsable() const noexcept { return descriptor >= 0; }
+
+        /** Why the folder may not be used, for the log; empty when it may. */
+        const juce::String& problem() const noexcept { return why; }
+
+        /** Leaves the named entry absent or a private folder of the user's: a link there is removed (its
+            target is not touched) and logged. Anything else is refused, and reason says why. */
+        bool claim (const char* name, juce::String& reason);
+
+        bool contains (const char* name) const;
+        bool rename (const char* from, const char* to);
+
+        /** Deletes the named entry with everything below it, never through a link. Only a folder of the
+            user's that lacks its owner's write bit gets that bit, which unlinking its entries needs. */
+        bool removeTree (const char* name);
+
+        /** Removes the write bits of every regular file below the named folder; folders keep theirs, so
+            that a later removeTree works, and links are passed over. */
+        void makeFilesReadOnly (const char* name);
+
+    private:
+        //==============================================================================
+        juce::File folder;
+        int descriptor = -1;
+        juce::String why;
+
+        JUCE_DECLARE_NON_COPYABLE (CacheFolderHandle)
+    };
+
+    //==============================================================================
     // Mounted cache
 
     struct IndexedFile
@@ -206,18 +277,33 @@ namespace quelvora::QuelvoraProtectedAssets
 
         The framework's inter-process lock keeps a shared, predictable file outside the user's folders
         and enters when that file cannot be opened, so two processes could publish at once. This one is
-        an fcntl lock on a file inside the cache folder itself; a lock file that cannot be opened counts
-        as busy. fcntl locks belong to the process, so a process-wide list keeps a second thread out too.
+        an fcntl lock on a file inside the cache folder itself, which every running instance and the
+        workstation take the same way. fcntl locks belong to the process, so a process-wide list keeps a
+        second thread out too.
+
+        The lock file is opened without blocking or following a link, and must be a regular file of the
+        user's. A link planted under its name is removed and the file made anew; a lock file that cannot
+        be opened, or is another account's, is nobody's lock: the cache is damaged, never busy.
     */
     class ProtectedCacheLock
     {
     public:
+        enum class Attempt
+        {
+            entered,       ///< this object holds the lock
+            heldElsewhere, ///< another process or thread holds it at this moment
+            unusable       ///< the lock file cannot be used; see problem()
+        };
+
         explicit ProtectedCacheLock (const juce::File& cacheFolder);
         ~ProtectedCacheLock();
 
-        /** Takes the lock without waiting; false when another holder has it or it cannot be made. */
-        bool tryEnter();
+        /** Takes the lock without waiting. */
+        Attempt tryEnter();
         void exit();
+
+        /** Why the last attempt found the lock unusable, for the log; empty otherwise. */
+        const juce::String& problem() const noexcept { return why; }
 
         /** "Quelvora-ProtectedAssets-" + the hex SHA-256 of the folder's path ("/" separators). */
         static juce::String lockNameFor (const juce::File& cacheFolder);
@@ -225,6 +311,7 @@ namespace quelvora::QuelvoraProtectedAssets
     private:
         juce::File lockFile;
         int descriptor = -1;
+        juce::String why;
 
         JUCE_DECLARE_NON_COPYABLE (ProtectedCacheLock)
     };
@@ -250,9 +337,10 @@ namespace quelvora::assets
         refused (not a regular file, or larger than any file of the library is), which is logged. */
     juce::MemoryBlock readProjectAsset (const juce::String& path);
 
-    /** The folders findProjectAsset searches, in order: cacheFolder/"files-v1" when it holds "Assets",
-        then for eight levels the executable's folder and its parent, the working folder and its parent
-        (each when it exists), both climbing one folder per level. */
+    /** The folders findProjectAsset searches, in order: cacheFolder/"files-v1" when it holds "Assets"
+        and folderRefusal passes all three, then for eight levels the executable's folder and its
+        parent, the working folder and its parent (each when it exists), both climbing one folder per
+        level. */
     std::vector<juce::File> assetSearchFolders (const juce::File& cacheFolder, juce::File executableFolder,
                                                 juce::File workingFolder);
 }

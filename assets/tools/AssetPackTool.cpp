@@ -125,7 +125,6 @@ namespace
         {
             bool busy = false;
             const auto cacheFolder = fileArgument (args[0]);
-            cacheFolder.createDirectory();
             const bool mounted = pa::mountFilesAt (folderArguments (args, 1), cacheFolder, timeoutMs, &busy, false, options.key);
             std::cout << (mounted ? "mounted" : busy ? "busy" : "failed") << "\n";
             return mounted ? 0 : busy ? exitBusy : exitFailed;
@@ -134,12 +133,20 @@ namespace
         if (command == "hold-lock" && args.size() == 2)
         {
             const auto cacheFolder = fileArgument (args[0]);
-            cacheFolder.createDirectory();
+            pa::createCacheFolder (cacheFolder);
             pa::ProtectedCacheLock lock (cacheFolder);
-            if (! lock.tryEnter())
+            const auto attempt = lock.tryEnter();
+
+            if (attempt == pa::ProtectedCacheLock::Attempt::heldElsewhere)
             {
                 std::cout << "busy" << std::endl;
                 return exitBusy;
+            }
+
+            if (attempt == pa::ProtectedCacheLock::Attempt::unusable)
+            {
+                std::cout << "unusable: " << lock.problem() << std::endl;
+                return exitFailed;
             }
 
             std::cout << "locked" << std::endl;

@@ -34,7 +34,8 @@ namespace quelvora::assetpack
         const auto contentDigest = juce::SHA256 (content.getData(), content.getSize()).toHexString();
         const auto tag = pa::authenticationTag (options.key, contentDigest, assetPath);
         const auto pathUtf8 = assetPath.toUTF8();
-        const auto pathBytes = (int) pathUtf8.sizeInBytes() - 1;
+        const auto headerPath = options.headerPathBytes.value_or (juce::MemoryBlock (pathUtf8.getAddress(), pathUtf8.sizeInBytes() - 1));
+        const auto pathBytes = (int) headerPath.getSize();
 
         juce::MemoryBlock pack;
         {
@@ -45,7 +46,7 @@ namespace quelvora::assetpack
             std::memcpy (magic, magicUtf8.getAddress(), juce::jmin (sizeof (magic), magicUtf8.sizeInBytes() - 1));
             out.write (magic, sizeof (magic));
             out.writeInt (options.pathLength.value_or (pathBytes));
-            out.write (pathUtf8.getAddress(), (size_t) pathBytes);
+            out.write (headerPath.getData(), headerPath.getSize());
             out.writeInt64 (options.declaredSize.value_or ((juce::int64) content.getSize()));
             out.write (tag.getData(), (size_t) juce::jlimit (0, pa::tagLength, options.tagBytes));
 

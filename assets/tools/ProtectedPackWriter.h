@@ -16,6 +16,7 @@ namespace quelvora::assetpack
 
         // Faults, each off by default.
         std::optional<juce::String> magic;         ///< 8 bytes written in place of the format's magic
+        std::optional<juce::MemoryBlock> headerPathBytes; ///< written as the header's path; keystream and tag still use the asset path
         std::optional<juce::int32> pathLength;     ///< the path length field, whatever the path's length
         std::optional<juce::int64> declaredSize;   ///< the decoded size field, whatever the content's size
         int tagBytes = QuelvoraProtectedAssets::tagLength; ///< below 32: the file ends inside the tag

@@ -166,7 +166,8 @@ TEST (AssetLookup, SearchFoldersClimbFromTheExecutableAndTheWorkingFolder)
     ASSERT_TRUE (bin.createDirectory().wasOk());
     ASSERT_TRUE (user.createDirectory().wasOk());
     const auto cache = scratch / "cache";
-    ASSERT_TRUE ((cache / "files-v1").createDirectory().wasOk());
+    ASSERT_TRUE (pa::createCacheFolder (cache));
+    ASSERT_TRUE (pa::createLibraryFolder (cache, cache / "files-v1").wasOk());
 
     auto folders = quelvora::assets::assetSearchFolders (cache, bin, user);
     const std::vector<juce::File> first { bin, scratch / "opt/app", user, scratch / "home",
@@ -175,7 +176,7 @@ TEST (AssetLookup, SearchFoldersClimbFromTheExecutableAndTheWorkingFolder)
     EXPECT_EQ (pathsOf (std::vector<juce::File> (folders.begin(), folders.begin() + 8)), pathsOf (first));
     EXPECT_EQ (folders.back(), juce::File ("/"));
 
-    ASSERT_TRUE ((cache / "files-v1/Assets").createDirectory().wasOk());
+    ASSERT_TRUE (pa::createLibraryFolder (cache, cache / "files-v1/Assets").wasOk());
     folders = quelvora::assets::assetSearchFolders (cache, bin, scratch / "missing/deeper");
     EXPECT_EQ (folders[0], cache / "files-v1");
     EXPECT_EQ (folders[1], bin);
@@ -186,4 +187,52 @@ TEST (AssetLookup, SearchFoldersClimbFromTheExecutableAndTheWorkingFolder)
     EXPECT_EQ (folders[6], scratch.file());
     EXPECT_EQ (folders[7], scratch.file());
     EXPECT_EQ (folders[8], scratch.file().getParentDirectory());
+}
+
+TEST (AssetLookup, APublishedLibraryThatOthersCouldChangeOrThatLeadsElsewhereIsNotSearched)
+{
+    ScratchFolder scratch;
+    const auto cache = scratch / "cache";
+    const auto elsewhere = scratch / "elsewhere";
+    ASSERT_TRUE (pa::createCacheFolder (cache));
+    ASSERT_TRUE (pa::createLibraryFolder (cache, cache / "files-v1/Assets").wasOk());
+    ASSERT_TRUE (pa::createLibraryFolder (scratch.file(), elsewhere / "Assets").wasOk());
+
+    const auto searchesPublished = [&]
+    {
+        const auto folders = quelvora::assets::assetSearchFolders (cache, scratch.file(), scratch.file());
+        return ! folders.empty() && folders.front() == cache / "files-v1";
+    };
+    ASSERT_TRUE (searchesPublished());
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> damage, mend;
+    };
+
+    const auto setMode = [] (const juce::File& f, mode_t mode) { return ::chmod (f.getFullPathName().toRawUTF8(), mode) == 0; };
+    const auto replaceByLink = [] (const juce::File& f, const juce::File& target)
+    {
+        return f.moveFileTo (f.getSiblingFile ("kept")) && target.createSymbolicLink (f, false);
+    };
+    const auto putBack = [] (const juce::File& f) { return f.deleteFile() && f.getSiblingFile ("kept").moveFileTo (f); };
+    const Case cases[] = {
+        { "cache writable by others", [&] { return setMode (cache, 0777); }, [&] { return setMode (cache, 0700); } },
+        { "published writable by group", [&] { return setMode (cache / "files-v1", 0775); }, [&] { return setMode (cache / "files-v1", 0755); } },
+        { "library writable by others", [&] { return setMode (cache / "files-v1/Assets", 0757); },
+          [&] { return setMode (cache / "files-v1/Assets", 0755); } },
+        { "published a link", [&] { return replaceByLink (cache / "files-v1", elsewhere); }, [&] { return putBack (cache / "files-v1"); } },
+        { "library a link", [&] { return replaceByLink (cache / "files-v1/Assets", elsewhere / "Assets"); },
+          [&] { return putBack (cache / "files-v1/Assets"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.damage());
+        EXPECT_FALSE (searchesPublished());
+        ASSERT_TRUE (c.mend());
+        EXPECT_TRUE (searchesPublished());
+    }
 }

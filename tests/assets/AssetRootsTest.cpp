@@ -215,6 +215,10 @@ TEST (MountEntries, MalformedInputFailsTheWholeCollection)
         { "empty pack path", entryWith ("", "Assets/UI/a.png", "1"), {} },
         { "asset path outside Assets", entryWith ("ok.qpak", "assets/UI/a.png", "1"), {} },
         { "asset path climbing out", entryWith ("ok.qpak", "Assets/../a.png", "1"), {} },
+        // Each would split the path's row in the mounted index, or bend it.
+        { "asset path with a newline", entryWith ("ok.qpak", "Assets/UI/a\\nb.png", "1"), {} },
+        { "asset path with a tab", entryWith ("ok.qpak", "Assets/UI/a\\tb.png", "1"), {} },
+        { "asset path with a control character", entryWith ("ok.qpak", "Assets/UI/a\\u0001b.png", "1"), {} },
         { "negative size", entryWith ("ok.qpak", "Assets/UI/a.png", "-1"), {} },
         { "missing pack outside the sample folders", entryWith ("missing.qpak", "Assets/UI/logo.png", "1"), {} },
         { "pack path naming a folder", entryWith ("FactoryDir", "Assets/UI/logo.png", "1"),

@@ -28,7 +28,7 @@ namespace
 
         explicit Library (const std::vector<LibraryFile>& files = libraryFiles)
         {
-            cache.createDirectory();
+            pa::createCacheFolder (cache);
             if (! files.empty())
                 writeLibrary (root, files);
         }
@@ -389,24 +389,32 @@ TEST (MountedAssetCache, HostilePacksAndManifestsFailTheMountAndLeaveTheLockFree
     }
 }
 
-TEST (MountedAssetCache, ALockFileThatCannotBeOpenedCountsAsBusy)
+TEST (MountedAssetCache, ALockFileNobodyCanHoldIsADamagedCacheNotABusyOne)
 {
+    using Attempt = pa::ProtectedCacheLock::Attempt;
     Library library;
-    const auto lockFile = library.cache.getChildFile ("." + pa::ProtectedCacheLock::lockNameFor (library.cache) + ".lock");
+    const auto lockName = "." + pa::ProtectedCacheLock::lockNameFor (library.cache) + ".lock";
+    const auto lockFile = library.cache.getChildFile (lockName);
     ASSERT_TRUE (lockFile.createDirectory().wasOk());
 
+    // Waiting would never end: nobody holds a folder. The mount says why once and gives up.
+    CapturedLog log;
     bool busy = false;
-    EXPECT_FALSE (library.mount (&busy));
-    EXPECT_TRUE (busy);
+    EXPECT_FALSE (library.mount (&busy, 300));
+    EXPECT_FALSE (busy);
+    EXPECT_EQ (log.lines(), juce::StringArray ("[ASSETS] Protected cache " + library.cache.getFullPathName() + " is not used: the lock file "
+                                               + lockName + " cannot be opened: Is a directory"));
     EXPECT_FALSE (library.published.exists());
+    EXPECT_FALSE (library.staging.exists());
 
     // Threads of one process exclude each other too.
     ASSERT_TRUE (lockFile.deleteRecursively());
     pa::ProtectedCacheLock first (library.cache), second (library.cache);
-    ASSERT_TRUE (first.tryEnter());
-    EXPECT_FALSE (second.tryEnter());
+    ASSERT_EQ (first.tryEnter(), Attempt::entered);
+    EXPECT_EQ (second.tryEnter(), Attempt::heldElsewhere);
     first.exit();
-    EXPECT_TRUE (second.tryEnter());
+    EXPECT_EQ (second.tryEnter(), Attempt::entered);
+    EXPECT_TRUE (second.problem().isEmpty());
     EXPECT_TRUE (pa::ProtectedCacheLock::lockNameFor (library.cache).startsWith ("Quelvora-ProtectedAssets-"));
     EXPECT_EQ (pa::ProtectedCacheLock::lockNameFor (library.cache).length(), 25 + 64);
 }

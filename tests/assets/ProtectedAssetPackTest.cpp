@@ -5,6 +5,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <unistd.h>
+
 using namespace quelvora::test;
 using namespace quelvora::test::assets;
 using quelvora::assetpack::PackOptions;
@@ -26,6 +28,14 @@ namespace
         juce::MemoryBlock block;
         file.loadFileAsData (block);
         return block;
+    }
+
+    /** Header path bytes that hold the path, a NUL and more: a reader that stops at the NUL sees the path. */
+    juce::MemoryBlock pathWithNul (const juce::String& path)
+    {
+        auto bytes = bytesOf (path);
+        bytes.append ("\0.tail", 6);
+        return bytes;
     }
 
     bool extract (const juce::File& pack, const juce::File& out, const juce::String& path, juce::int64 size,
@@ -129,6 +139,11 @@ namespace
           "Assets/UI/a.png", ((juce::int64) 1 << 42) + 1, "manifest/header mismatch" },
         { "NegativeSize", [] (PackOptions& o) { o.declaredSize = -1; }, "Assets/UI/a.png", -1, "manifest/header mismatch" },
         { "ShortTag", [] (PackOptions& o) { o.tagBytes = 31; }, "Assets/UI/a.png", contentSize, "manifest/header mismatch" },
+        // Both decode with a valid tag when the reader takes the path as the caller expects it.
+        { "HeaderPathCutAtANul", [] (PackOptions& o) { o.headerPathBytes = pathWithNul ("Assets/UI/a.png"); },
+          "Assets/UI/a.png", contentSize, "manifest/header mismatch" },
+        { "HeaderPathWithANewline", [] (PackOptions&) {}, "Assets/UI/a\nb.png", contentSize, "manifest/header mismatch",
+          "Assets/UI/a\nb.png" },
         { "RawPayloadCut", [] (PackOptions& o) { o.truncateBy = 1; }, "Assets/UI/a.png", contentSize, "truncated encrypted payload" },
         { "RawByteFlipped", [] (PackOptions& o) { o.flipPayloadByte = 4000; }, "Assets/UI/a.png", contentSize,
           "decrypted payload authentication mismatch" },
@@ -233,6 +248,47 @@ TEST (ProtectedAssetPack, VerifiedOutputIsKeptAndAnyOtherOutputReplaced)
     EXPECT_EQ (contentOf (output), content);
 }
 
+TEST (ProtectedAssetPack, AnOutputIsReplacedByUnlinkingSoItsOtherNamesAndLinkTargetsStayAsTheyAre)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File& output, const juce::File& other)> plant;
+    };
+
+    // A staged file can be a hard link of the published one, which others must never be able to
+    // write; and a link in the cache must not lead the decoder to a file of the user's elsewhere.
+    const Case cases[] = {
+        { "hard link of a read-only file", [] (const juce::File& output, const juce::File& other)
+          { return ::link (other.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) == 0; } },
+        { "link to a private file", [] (const juce::File& output, const juce::File& other)
+          { return other.createSymbolicLink (output, false); } },
+        { "dangling link", [] (const juce::File& output, const juce::File& other)
+          { return other.getSiblingFile ("nowhere").createSymbolicLink (output, false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder scratch;
+        const auto other = scratch / "elsewhere/kept.png";
+        const auto output = scratch / "out/Assets/UI/a.png";
+        ASSERT_TRUE (writeText (other, "the other file, not the pack's content"));
+        ASSERT_EQ (::chmod (other.getFullPathName().toRawUTF8(), 0400), 0);
+        ASSERT_TRUE (output.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (c.plant (output, other));
+        ASSERT_TRUE (quelvora::assetpack::writePack (scratch / "a.qpak", "Assets/UI/a.png", content, options()));
+
+        ASSERT_TRUE (extract (scratch / "a.qpak", scratch / "out", "Assets/UI/a.png", contentSize));
+        EXPECT_EQ (contentOf (output), content);
+        EXPECT_FALSE (output.isSymbolicLink());
+        EXPECT_EQ (statOf (output).st_nlink, 1u);
+        EXPECT_EQ (other.loadFileAsString(), "the other file, not the pack's content");
+        EXPECT_EQ (statOf (other).st_mode & 07777, 0400u);
+        EXPECT_FALSE (other.getSiblingFile ("nowhere").exists());
+    }
+}
+
 TEST (ProtectedAssetPack, StopBetweenChunksReturnsFalseSilentlyAndKeepsThePartialFile)
 {
     ScratchFolder scratch;
@@ -272,6 +328,8 @@ TEST (ProtectedAssetPack, HeaderReaderAppliesTheLayoutRules)
         { "size 2^42 + 1", [] (PackOptions& o) { o.declaredSize = ((juce::int64) 1 << 42) + 1; }, "Assets/UI/a.png", false, true },
         { "negative size", [] (PackOptions& o) { o.declaredSize = -5; }, "Assets/UI/a.png", false, true },
         { "unsafe path", [] (PackOptions&) {}, "assets/UI/a.png", false, true },
+        { "path with a NUL byte", [] (PackOptions& o) { o.headerPathBytes = pathWithNul ("Assets/UI/a.png"); }, "Assets/UI/a.png", false, true },
+        { "path with a newline", [] (PackOptions&) {}, "Assets/UI/a\r\nb.png", false, true },
         { "tag of 31 bytes", [] (PackOptions& o) { o.tagBytes = 31; }, "Assets/UI/a.png", false, true },
         { "path length 0", [] (PackOptions& o) { o.pathLength = 0; }, "Assets/UI/a.png", false, false },
         { "wrong magic", [] (PackOptions& o) { o.magic = "QPAKF102"; }, "Assets/UI/a.png", false, false },
@@ -302,9 +360,14 @@ TEST (ProtectedAssetPack, PathRuleAndDigests)
         { "Assets/UI/knob.png", true },   { "Assets\\UI\\knob.png", true }, { "assets/UI/knob.png", false },
         { "Assets/../x.png", false },     { "Assets/a:b.png", false },      { "/Assets/x.png", false },
         { "Assets/UI/..", false },        { "Assets/UI/a..b.png", true },     { "", false },
+        // A control character would split or bend the path's row in the index and the tag table.
+        { "Assets/UI/a\nb.png", false },  { "Assets/UI/a\rb.png", false },    { "Assets/UI/a\tb.png", false },
+        { "Assets/UI/\x01.png", false },  { "Assets/UI/\x1f.png", false },    { "Assets/UI/\x7f.png", false },
+        { "Assets/UI/\xc2\x85.png", false }, { "Assets/UI/\xc2\x9f.png", false },
+        { "Assets/UI/\xc2\xa0.png", true }, { "Assets/UI/caf\xc3\xa9 ~!.png", true }, { "Assets/UI/ .png", true },
     };
     for (const auto& [path, safe] : paths)
-        EXPECT_EQ (pa::safeAssetPath (path), safe) << path;
+        EXPECT_EQ (pa::safeAssetPath (juce::String::fromUTF8 (path)), safe) << juce::String::fromUTF8 (path).quoted();
 
     ScratchFolder scratch;
     ASSERT_TRUE ((scratch / "f").replaceWithText ("abc"));

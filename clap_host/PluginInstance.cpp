@@ -49,7 +49,7 @@ namespace quelvora::clap_host
                     return false;
                 }
 
-                auto busName = detail::boundedText (info.name, sizeof (info.name)).trim();
+                auto busName = pluginText (info.name, sizeof (info.name)).trim();
 
                 if (busName.isEmpty())
                     busName = juce::String (isInput ? "Input " : "Output ") + juce::String (k + 1);
@@ -111,7 +111,7 @@ namespace quelvora::clap_host
                 || descriptor->clap_version.major == 0)
                 continue;
 
-            const auto hash = juce::String::fromUTF8 (descriptor->id).hashCode();
+            const auto hash = pluginText (descriptor->id).hashCode();
 
             if (hash == description.uniqueId || hash == description.deprecatedUid)
             {
@@ -119,7 +119,7 @@ namespace quelvora::clap_host
                 break;
             }
 
-            if (firstWithName == nullptr && juce::String::fromUTF8 (descriptor->name) == description.name)
+            if (firstWithName == nullptr && pluginText (descriptor->name) == description.name)
                 firstWithName = descriptor;
         }
 

@@ -1,4 +1,5 @@
 #include "clap_host/PresetDiscovery.h"
+#include "clap_host/PluginText.h"
 
 #include <sys/stat.h>
 
@@ -46,7 +47,7 @@ namespace quelvora::clap_host::presets
                 if (self == nullptr || filetype == nullptr)
                     return false;
 
-                const auto extension = juce::String::fromUTF8 (filetype->file_extension != nullptr ? filetype->file_extension : "")
+                const auto extension = pluginText (filetype->file_extension)
                                            .trim().trimCharactersAtStart (".");
                 self->extensions.addIfNotAlreadyThere (extension);
                 return true;
@@ -60,7 +61,7 @@ namespace quelvora::clap_host::presets
                     return false;
 
                 if (self->locations.size() < maximumLocations)
-                    self->locations.push_back ({ location->kind, juce::String::fromUTF8 (location->location != nullptr ? location->location : "") });
+                    self->locations.push_back ({ location->kind, pluginText (location->location) });
 
                 return true;
             }
@@ -136,8 +137,8 @@ namespace quelvora::clap_host::presets
 
                 self.pending.kind = self.locationKind;
                 self.pending.location = self.location;
-                self.pending.loadKey = juce::String::fromUTF8 (loadKey != nullptr ? loadKey : "");
-                self.pending.name = juce::String::fromUTF8 (name != nullptr ? name : "").trim();
+                self.pending.loadKey = pluginText (loadKey);
+                self.pending.name = pluginText (name).trim();
 
                 if (self.pending.name.isEmpty())
                     self.pending.name = self.pending.loadKey.isNotEmpty() ? self.pending.loadKey.fromLastOccurrenceOf ("/", false, false)
@@ -158,7 +159,7 @@ namespace quelvora::clap_host::presets
                 self.sawPluginId = true;
 
                 if (id->abi != nullptr && id->id != nullptr && std::strcmp (id->abi, CLAP_PLUGIN_ID_ABI_CLAP) == 0
-                    && juce::String::fromUTF8 (id->id) == self.pluginId)
+                    && pluginText (id->id) == self.pluginId)
                     self.matchesPlugin = true;
             }
 
@@ -280,7 +281,8 @@ namespace quelvora::clap_host::presets
 
                 receiver.locationKind = location.kind;
                 receiver.location = file.getFullPathName();
-                receiver.fallbackName = file.getFileNameWithoutExtension();
+                // A file's name may hold what no text may, and it names the preset then.
+                receiver.fallbackName = pluginText (file.getFileNameWithoutExtension().toRawUTF8());
                 provider.get_metadata (&provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, receiver.location.toRawUTF8(), &receiver.record);
                 receiver.flush();
             }

@@ -344,6 +344,11 @@ namespace quelvora::clap_host
             maps.assign (busCount, {});
             scratch.assign (busCount, {});
 
+            // processBlock's buffer holds the channels of the buses one bus after another, a disabled
+            // bus taking none (what getChannelIndexInProcessBlockBuffer answers); the running count
+            // keeps this linear, where asking the framework per channel walks every bus before it.
+            int firstChannelOfBus = 0;
+
             for (size_t j = 0; j < busCount; ++j)
             {
                 const auto channels = portChannels[j];
@@ -354,8 +359,12 @@ namespace quelvora::clap_host
                     pointers[j].push_back (scratch[j].data() + (size_t) k * maxFrames);
 
                 if (const auto* bus = getBus (isInput, (int) j); bus != nullptr && bus->isEnabled())
+                {
                     for (int k = 0; k < juce::jmin ((int) channels, bus->getNumberOfChannels()); ++k)
-                        maps[j][(size_t) k] = getChannelIndexInProcessBlockBuffer (isInput, (int) j, k);
+                        maps[j][(size_t) k] = firstChannelOfBus + k;
+
+                    firstChannelOfBus += bus->getNumberOfChannels();
+                }
 
                 buffers[j].data32 = pointers[j].data();
                 buffers[j].channel_count = channels;

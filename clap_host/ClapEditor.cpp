@@ -3,6 +3,8 @@
 #include "clap_host/ClapEditor.h"
 #include "clap_host/PluginInstance.h"
 
+#include <utility>
+
 namespace quelvora::clap_host
 {
     namespace
@@ -30,6 +32,9 @@ namespace quelvora::clap_host
     std::unique_ptr<Editor> Editor::create (PluginInstance& owner, const clap_plugin_t* plugin, const clap_plugin_gui_t* gui)
     {
         std::unique_ptr<Editor> editor (new Editor (owner, plugin, gui));
+
+        // A closed report not yet served belongs to an earlier window; it must not reach this one.
+        owner.hostContext->guiClosed = false;
 
         if (! gui->create (plugin, windowApi, false))
         {
@@ -122,7 +127,12 @@ namespace quelvora::clap_host
 
     void Editor::pluginWindowClosed()
     {
-        pluginGuiCreated = false;
+        if (! std::exchange (pluginGuiCreated, false))
+            return;
+
+        // CLAP's gui.h asks the host to answer a window the plug-in destroyed itself with destroy: only
+        // then are the plug-in's GUI resources released, and only then may its GUI be created again.
+        gui->destroy (plugin);
         repaint();
     }
 

@@ -42,7 +42,7 @@ namespace quelvora::clap_host
             plug-in refuses to create its window. */
         static std::unique_ptr<Editor> create (PluginInstance& owner, const clap_plugin_t* plugin, const clap_plugin_gui_t* gui);
 
-        /** Destroys the plug-in's window unless the plug-in reported it destroyed. */
+        /** Destroys the plug-in's GUI unless that was done when the plug-in reported its window gone. */
         ~Editor() override;
 
         /** Sets the editor to the plug-in's current size (at least minimumEditorSide a side). */
@@ -51,7 +51,8 @@ namespace quelvora::clap_host
         /** Sets the editor to a size the plug-in reported, in plug-in pixels. */
         void applyPluginSize (juce::uint32 width, juce::uint32 height);
 
-        /** The plug-in reported that its window is gone: nothing will destroy it again. */
+        /** The plug-in reported that it destroyed its window: its GUI is destroyed now, as CLAP asks
+            of the host, and this editor stays black; a new editor creates the GUI again. */
         void pluginWindowClosed();
 
         /** The scale of every conversion right now. */

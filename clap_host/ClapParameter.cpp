@@ -44,7 +44,7 @@ namespace quelvora::clap_host
 
     juce::String ClapParameter::getName (int maximumStringLength) const
     {
-        return detail::boundedText (info.name, sizeof (info.name)).substring (0, maximumStringLength);
+        return pluginText (info.name, sizeof (info.name)).substring (0, maximumStringLength);
     }
 
     juce::String ClapParameter::getLabel() const { return {}; }
@@ -220,7 +220,7 @@ namespace quelvora::clap_host
             char text[valueTextCapacity] = {};
 
             if (paramsExt->value_to_text (plugin, parameter.info.id, plain, text, valueTextCapacity))
-                return detail::boundedText (text, sizeof (text));
+                return pluginText (text, sizeof (text));
         }
 
         if (parameter.isStepped())

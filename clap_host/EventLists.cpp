@@ -187,12 +187,4 @@ namespace quelvora::clap_host::detail
         const auto value = info.min_value + juce::jlimit (0.0, 1.0, normalised) * (info.max_value - info.min_value);
         return (info.flags & CLAP_PARAM_IS_STEPPED) != 0 ? std::round (value) : value;
     }
-
-    juce::String boundedText (const char* buffer, size_t capacity)
-    {
-        if (buffer == nullptr)
-            return {};
-
-        return juce::String::fromUTF8 (buffer, (int) strnlen (buffer, capacity));
-    }
 }

@@ -64,7 +64,4 @@ namespace quelvora::clap_host::detail
 
     /** A normalised value (clamped to 0..1) in the parameter's range, rounded for a stepped one. */
     double plainValue (const clap_param_info_t& info, double normalised);
-
-    /** Text of a fixed-size buffer that a plug-in filled: read up to its first NUL or its end. */
-    juce::String boundedText (const char* buffer, size_t capacity);
 }

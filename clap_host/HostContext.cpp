@@ -20,11 +20,6 @@ namespace quelvora::clap_host::detail
             return juce::MessageManager::existsAndIsCurrentThread();
         }
 
-        juce::String textOf (const char* text)
-        {
-            return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
-        }
-
         /** The name log lines give the plug-in: its own name while an instance hosts it, "plug-in"
             while a scan probes it (there is no owner then). */
         juce::String pluginNameForLog (const HostContext& context)
@@ -46,7 +41,7 @@ namespace quelvora::clap_host::detail
             if (audioThreadRole || message == nullptr || severity == CLAP_LOG_DEBUG)
                 return;
 
-            juce::Logger::writeToLog ("[CLAP] " + pluginNameForLog (contextOf (host)) + ": " + textOf (message));
+            juce::Logger::writeToLog ("[CLAP] " + pluginNameForLog (contextOf (host)) + ": " + pluginText (message));
         }
 
         const clap_host_log_t logExtension { log };
@@ -247,8 +242,8 @@ namespace quelvora::clap_host::detail
             if (! onMessageThread())
                 return;
 
-            juce::Logger::writeToLog ("[CLAP] preset could not be loaded: " + textOf (location) + " "
-                                      + textOf (loadKey) + " " + textOf (message));
+            juce::Logger::writeToLog ("[CLAP] preset could not be loaded: " + pluginText (location) + " "
+                                      + pluginText (loadKey) + " " + pluginText (message));
         }
 
         // The plug-in loaded a preset by itself: the matching preset becomes the current program. Without an
@@ -258,7 +253,7 @@ namespace quelvora::clap_host::detail
             if (! onMessageThread())
                 return;
 
-            contextOf (host).withOwner ([&] (PluginInstance& instance) { instance.presetReportedLoaded (kind, textOf (location), textOf (loadKey)); });
+            contextOf (host).withOwner ([&] (PluginInstance& instance) { instance.presetReportedLoaded (kind, pluginText (location), pluginText (loadKey)); });
         }
 
         const clap_host_preset_load_t presetLoadExtension { presetLoadOnError, presetLoadLoaded };

@@ -49,7 +49,7 @@ namespace quelvora::clap_host
                     return false;
                 }
 
-                auto busName = detail::boundedText (info.name, sizeof (info.name)).trim();
+                auto busName = pluginText (info.name, sizeof (info.name)).trim();
 
                 if (busName.isEmpty())
                     busName = juce::String (isInput ? "Input " : "Output ") + juce::String (k + 1);
@@ -111,7 +111,7 @@ namespace quelvora::clap_host
                 || descriptor->clap_version.major == 0)
                 continue;
 
-            const auto hash = juce::String::fromUTF8 (descriptor->id).hashCode();
+            const auto hash = pluginText (descriptor->id).hashCode();
 
             if (hash == description.uniqueId || hash == description.deprecatedUid)
             {
@@ -119,7 +119,7 @@ namespace quelvora::clap_host
                 break;
             }
 
-            if (firstWithName == nullptr && juce::String::fromUTF8 (descriptor->name) == description.name)
+            if (firstWithName == nullptr && pluginText (descriptor->name) == description.name)
                 firstWithName = descriptor;
         }
 
@@ -344,6 +344,11 @@ namespace quelvora::clap_host
             maps.assign (busCount, {});
             scratch.assign (busCount, {});
 
+            // processBlock's buffer holds the channels of the buses one bus after another, a disabled
+            // bus taking none (what getChannelIndexInProcessBlockBuffer answers); the running count
+            // keeps this linear, where asking the framework per channel walks every bus before it.
+            int firstChannelOfBus = 0;
+
             for (size_t j = 0; j < busCount; ++j)
             {
                 const auto channels = portChannels[j];
@@ -354,8 +359,12 @@ namespace quelvora::clap_host
                     pointers[j].push_back (scratch[j].data() + (size_t) k * maxFrames);
 
                 if (const auto* bus = getBus (isInput, (int) j); bus != nullptr && bus->isEnabled())
+                {
                     for (int k = 0; k < juce::jmin ((int) channels, bus->getNumberOfChannels()); ++k)
-                        maps[j][(size_t) k] = getChannelIndexInProcessBlockBuffer (isInput, (int) j, k);
+                        maps[j][(size_t) k] = firstChannelOfBus + k;
+
+                    firstChannelOfBus += bus->getNumberOfChannels();
+                }
 
                 buffers[j].data32 = pointers[j].data();
                 buffers[j].channel_count = channels;

@@ -13,6 +13,7 @@
 #include "clap_host/EventLists.h"
 #include "clap_host/HostContext.h"
 #include "clap_host/Module.h"
+#include "clap_host/PluginText.h"
 #include "clap_host/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -181,7 +181,7 @@ namespace quelvora::clap_host
         presetsRequested = true;
 
         const std::weak_ptr<detail::HostContext> weakContext = hostContext;
-        presetList = presets::Store::get().request (module, juce::String::fromUTF8 (plugin->desc->id), [weakContext]
+        presetList = presets::Store::get().request (module, pluginText (plugin->desc->id), [weakContext]
         {
             if (const auto context = weakContext.lock())
                 context->withOwner ([] (PluginInstance& owner)

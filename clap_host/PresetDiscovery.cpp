@@ -1,4 +1,5 @@
 #include "clap_host/PresetDiscovery.h"
+#include "clap_host/PluginText.h"
 
 #include <sys/stat.h>
 
@@ -46,7 +47,7 @@ namespace quelvora::clap_host::presets
                 if (self == nullptr || filetype == nullptr)
                     return false;
 
-                const auto extension = juce::String::fromUTF8 (filetype->file_extension != nullptr ? filetype->file_extension : "")
+                const auto extension = pluginText (filetype->file_extension)
                                            .trim().trimCharactersAtStart (".");
                 self->extensions.addIfNotAlreadyThere (extension);
                 return true;
@@ -60,7 +61,7 @@ namespace quelvora::clap_host::presets
                     return false;
 
                 if (self->locations.size() < maximumLocations)
-                    self->locations.push_back ({ location->kind, juce::String::fromUTF8 (location->location != nullptr ? location->location : "") });
+                    self->locations.push_back ({ location->kind, pluginText (location->location) });
 
                 return true;
             }
@@ -136,8 +137,8 @@ namespace quelvora::clap_host::presets
 
                 self.pending.kind = self.locationKind;
                 self.pending.location = self.location;
-                self.pending.loadKey = juce::String::fromUTF8 (loadKey != nullptr ? loadKey : "");
-                self.pending.name = juce::String::fromUTF8 (name != nullptr ? name : "").trim();
+                self.pending.loadKey = pluginText (loadKey);
+                self.pending.name = pluginText (name).trim();
 
                 if (self.pending.name.isEmpty())
                     self.pending.name = self.pending.loadKey.isNotEmpty() ? self.pending.loadKey.fromLastOccurrenceOf ("/", false, false)
@@ -158,7 +159,7 @@ namespace quelvora::clap_host::presets
                 self.sawPluginId = true;
 
                 if (id->abi != nullptr && id->id != nullptr && std::strcmp (id->abi, CLAP_PLUGIN_ID_ABI_CLAP) == 0
-                    && juce::String::fromUTF8 (id->id) == self.pluginId)
+                    && pluginText (id->id) == self.pluginId)
                     self.matchesPlugin = true;
             }
 
@@ -186,14 +187,31 @@ namespace quelvora::clap_host::presets
                 return extensions.contains (extension, true);
             }
 
-            void collect (const std::filesystem::path& folder, int depth, const juce::StringArray& extensions,
-                          const std::function<bool()>& shouldCancel, std::set<std::pair<dev_t, ino_t>>& walked,
-                          std::vector<juce::File>& files)
+            /** One folder location's walk: what it keeps, and what it has seen. */
+            struct FolderWalk
+            {
+                const juce::StringArray& extensions;
+                const std::function<bool()>& shouldCancel;
+                const size_t entryBound;
+                size_t entriesVisited = 0;
+                bool entriesLeftUnvisited = false;
+                std::set<std::pair<dev_t, ino_t>> walked;
+                std::vector<juce::File> files;
+
+                /** Asked before each entry: true when the walk ends before it. */
+                bool endsBeforeNextEntry()
+                {
+                    entriesLeftUnvisited = entriesVisited >= entryBound;
+                    return files.size() >= maximumFilesPerFolder || entriesLeftUnvisited || cancelled (shouldCancel);
+                }
+            };
+
+            void collect (const std::filesystem::path& folder, int depth, FolderWalk& walk)
             {
                 struct stat info {};
 
                 // A folder reached again through a link is not walked twice, so link loops end here.
-                if (stat (folder.c_str(), &info) != 0 || ! walked.insert ({ info.st_dev, info.st_ino }).second)
+                if (stat (folder.c_str(), &info) != 0 || ! walk.walked.insert ({ info.st_dev, info.st_ino }).second)
                     return;
 
                 std::error_code error;
@@ -201,32 +219,43 @@ namespace quelvora::clap_host::presets
                 for (std::filesystem::directory_iterator entries (folder, std::filesystem::directory_options::skip_permission_denied, error), end;
                      ! error && entries != end; entries.increment (error))
                 {
-                    if (files.size() >= maximumFilesPerFolder || cancelled (shouldCancel))
+                    if (walk.endsBeforeNextEntry())
                         return;
 
+                    ++walk.entriesVisited;
                     const auto& path = entries->path();
                     std::error_code ignored;
 
                     if (std::filesystem::is_directory (path, ignored))
                     {
                         if (depth < maximumFolderDepth)
-                            collect (path, depth + 1, extensions, shouldCancel, walked, files);
+                            collect (path, depth + 1, walk);
                     }
-                    else if (std::filesystem::is_regular_file (path, ignored) && admits (extensions, path))
+                    else if (std::filesystem::is_regular_file (path, ignored) && admits (walk.extensions, path))
                     {
-                        files.emplace_back (juce::String (path.string()));
+                        walk.files.emplace_back (juce::String (path.string()));
                     }
                 }
             }
         }
 
+        std::atomic<size_t>& entriesPerFolderBound()
+        {
+            static std::atomic<size_t> bound { maximumEntriesPerFolder };
+            return bound;
+        }
+
         std::vector<juce::File> collectPresetFiles (const juce::File& folder, const juce::StringArray& extensions,
                                                     const std::function<bool()>& shouldCancel)
         {
-            std::vector<juce::File> files;
-            std::set<std::pair<dev_t, ino_t>> walked;
-            collect (folder.getFullPathName().toStdString(), 0, extensions, shouldCancel, walked, files);
-            return files;
+            FolderWalk walk { extensions, shouldCancel, entriesPerFolderBound().load() };
+            collect (folder.getFullPathName().toStdString(), 0, walk);
+
+            if (walk.entriesLeftUnvisited)
+                juce::Logger::writeToLog ("[CLAP] Preset location " + folder.getFullPathName() + " holds more than "
+                                          + juce::String (walk.entryBound) + " entries; the rest is not searched");
+
+            return std::move (walk.files);
         }
     }
 
@@ -280,7 +309,8 @@ namespace quelvora::clap_host::presets
 
                 receiver.locationKind = location.kind;
                 receiver.location = file.getFullPathName();
-                receiver.fallbackName = file.getFileNameWithoutExtension();
+                // A file's name may hold what no text may, and it names the preset then.
+                receiver.fallbackName = pluginText (file.getFileNameWithoutExtension().toRawUTF8());
                 provider.get_metadata (&provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, receiver.location.toRawUTF8(), &receiver.record);
                 receiver.flush();
             }

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,12 @@ namespace quelvora::clap_host
         /** The most files collected from one folder location. */
         constexpr size_t maximumFilesPerFolder = 20000;
 
+        /** The most folder entries (files and folders, kept or not) one folder location's walk visits.
+            The file cap alone counts only kept files, so a location such as "/" with a file type that
+            never matches walked the whole file system; five times the file cap leaves room for preset
+            folders full of other files. */
+        constexpr size_t maximumEntriesPerFolder = 100000;
+
         /** The deepest folder below a folder location whose files are collected. */
         constexpr int maximumFolderDepth = 12;
 
@@ -50,9 +57,14 @@ namespace quelvora::clap_host
         {
             /** The files of a folder location that a provider's file types admit: each real folder is
                 walked once (a link back to an ancestor or to a folder seen before is not followed
-                again), down to maximumFolderDepth, at most maximumFilesPerFolder files. */
+                again), down to maximumFolderDepth, at most maximumFilesPerFolder files, after at most
+                entriesPerFolderBound() entries visited (one log line when that ends the walk). */
             std::vector<juce::File> collectPresetFiles (const juce::File& folder, const juce::StringArray& extensions,
                                                         const std::function<bool()>& shouldCancel);
+
+            /** The entry bound of every folder walk: maximumEntriesPerFolder, lowered only by tests,
+                which cannot make a tree that large quickly. */
+            std::atomic<size_t>& entriesPerFolderBound();
         }
     }
 }

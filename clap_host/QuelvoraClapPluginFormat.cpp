@@ -83,7 +83,7 @@ namespace quelvora::clap_host
     {
         juce::String trimmedText (const char* text)
         {
-            return text != nullptr ? juce::String::fromUTF8 (text).trim() : juce::String();
+            return pluginText (text).trim();
         }
 
         juce::StringArray featuresOf (const clap_plugin_descriptor_t& descriptor)
@@ -92,7 +92,7 @@ namespace quelvora::clap_host
 
             if (descriptor.features != nullptr)
                 for (auto* feature = descriptor.features; *feature != nullptr; ++feature)
-                    features.add (juce::String::fromUTF8 (*feature));
+                    features.add (pluginText (*feature));
 
             return features;
         }
@@ -199,7 +199,7 @@ void QuelvoraClapPluginFormat::findAllTypesForFile (juce::OwnedArray<juce::Plugi
             continue;
 
         const auto features = featuresOf (*descriptor);
-        const auto id = juce::String::fromUTF8 (descriptor->id);
+        const auto id = pluginText (descriptor->id);
 
         auto description = std::make_unique<juce::PluginDescription>();
         description->name = trimmedText (descriptor->name);

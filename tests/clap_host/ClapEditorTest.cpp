@@ -34,19 +34,8 @@ namespace
         {
             XSetErrorHandler (ignoreXError);
 
-            if (instance == nullptr)
-                return;
-
-            editor = dynamic_cast<Editor*> (instance->createEditorIfNeeded());
-
-            if (editor == nullptr)
-                return;
-
-            addAndMakeVisible (editor);
-            setBounds (editor->getBounds().withPosition (100, 80));
-            addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            setVisible (true);
-            pumpMessages (300);
+            if (instance != nullptr)
+                openEditor();
         }
 
         ~HarnessWindow() override
@@ -61,6 +50,24 @@ namespace
         {
             delete editor;
             editor = nullptr;
+        }
+
+        /** The instance's editor, shown in this window (which appears with the first one). */
+        void openEditor()
+        {
+            editor = dynamic_cast<Editor*> (instance->createEditorIfNeeded());
+
+            if (editor == nullptr)
+                return;
+
+            addAndMakeVisible (editor);
+            setBounds (editor->getBounds().withPosition (100, 80));
+
+            if (! isOnDesktop())
+                addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+            setVisible (true);
+            pumpMessages (300);
         }
 
         std::unique_ptr<PluginInstance> instance;
@@ -230,7 +237,7 @@ TEST (ClapEditor, AResizeThePluginAsksForIsAppliedAtOnceOnTheMessageThreadAndByT
     EXPECT_EQ (harness.editor->getWidth(), 640);
 }
 
-TEST (ClapEditor, ThePluginsWindowIsDestroyedOnceUnlessThePluginReportedItGone)
+TEST (ClapEditor, ThePluginsGuiIsDestroyedOnceWhetherTheHostOrThePluginClosesItsWindow)
 {
     for (const auto reportedClosed : { false, true })
     {
@@ -241,14 +248,51 @@ TEST (ClapEditor, ThePluginsWindowIsDestroyedOnceUnlessThePluginReportedItGone)
 
         if (reportedClosed)
         {
+            // CLAP wants a destroyed window answered with destroy; the editor stays, black.
             pluginClosesItsWindow();
+            EXPECT_EQ (calls.count ("editor gui-destroy"), 0);
             harness.instance->timerCallback();
             EXPECT_FALSE (harness.editor->pluginGuiCreated);
+            EXPECT_EQ (calls.count ("editor gui-destroy"), 1);
+            harness.instance->timerCallback();
         }
 
         harness.deleteEditor();
-        EXPECT_EQ (calls.count ("editor gui-destroy"), reportedClosed ? 0 : 1);
+        EXPECT_EQ (calls.count ("editor gui-destroy"), 1);
         EXPECT_EQ (harness.instance->getActiveEditor(), nullptr);
+    }
+}
+
+TEST (ClapEditor, APluginThatClosedItsOwnWindowOpensItsEditorAgain)
+{
+    // The closed report is served while the editor is open, or comes too late for it: the editor went
+    // first (destroying the GUI itself), and the report must then not reach the next editor.
+    for (const auto servedBeforeTheEditorGoes : { true, false })
+    {
+        SCOPED_TRACE (servedBeforeTheEditorGoes ? "served while open" : "served after the editor went");
+        FixtureCallLog calls;
+        HarnessWindow harness ("org.quelvora.test.editor");
+        ASSERT_NE (harness.editor, nullptr);
+
+        pluginClosesItsWindow();
+
+        if (servedBeforeTheEditorGoes)
+            harness.instance->timerCallback();
+
+        harness.deleteEditor();
+        harness.openEditor();
+        ASSERT_NE (harness.editor, nullptr);
+        harness.instance->timerCallback();
+
+        EXPECT_EQ (calls.count ("editor gui-create"), 2);
+        EXPECT_EQ (calls.count ("editor gui-create-refused-while-created"), 0);
+        EXPECT_EQ (calls.count ("editor gui-destroy"), 1);
+        EXPECT_TRUE (harness.editor->pluginGuiCreated);
+        EXPECT_TRUE (harness.editor->pluginWindowAttached);
+        EXPECT_EQ (screenColourAt (harness.editor->getScreenBounds().getCentre()), 0x20c040u);
+
+        harness.deleteEditor();
+        EXPECT_EQ (calls.count ("editor gui-destroy"), 2);
     }
 }
 

@@ -1,7 +1,11 @@
 // A whole scan in a user of its own with CLAP_PATH naming two folders: the CLAP files it finds there,
-// the ones it must not find, and the database it commits beside the VST3 and LV2 plug-ins.
+// the ones it must not find, and the database it commits beside the VST3 and LV2 plug-ins; and the
+// database of a plug-in whose texts are hostile.
 #include "tests/clap_host/ClapFixtures.h"
 #include "tests/scanning/WholeScanSupport.h"
+#include "tests/support/StrictXmlText.h"
+
+#include <algorithm>
 
 using namespace quelvora::test;
 using ScanStatus = QuelvoraPluginScanner::ScanStatus;
@@ -99,4 +103,24 @@ TEST_F (WholeScanTest, FindsClapFilesThroughClapPathAndCommitsThemBesideTheOther
     EXPECT_EQ (clapTypes, (std::map<juce::String, int> { { effect, 1 }, { deepest, 1 }, { container, 2 } }));
     formats.sort (false);
     EXPECT_EQ (formats, juce::StringArray ("CLAP", "LV2", "VST3"));
+}
+
+TEST_F (WholeScanTest, ThePluginDatabaseOfAPluginWithHostileTextsIsStrictXml)
+{
+    const auto folder = user.root() / "hostile plug-ins";
+    const auto hostile = install ("hostile_texts.clap", folder / "hostile_texts.clap");
+    ScopedScanEnvironment environment (folder.string(), user.root());
+
+    scanAll();
+
+    const auto onDisk = databaseFile().loadFileAsString().toStdString();
+    EXPECT_EQ (strictXmlProblem (onDisk).value_or ("strict XML"), "strict XML");
+
+    const auto types = catalogueOnDisk()->getTypes();
+    const auto found = std::find_if (types.begin(), types.end(), [&] (const auto& type) { return type.fileOrIdentifier == hostile; });
+    ASSERT_NE (found, types.end());
+
+    const auto replacement = juce::String::charToString (0xfffd);
+    EXPECT_EQ (found->name, "Bad " + replacement + replacement + " name");
+    EXPECT_EQ (found->manufacturerName, "Vendor Co" + replacement);
 }

@@ -1,5 +1,5 @@
 // The translations behind a hosted plug-in's processing: incoming MIDI per note dialect, the transport
-// event and its advance for a later sub-block, the value mapping of parameters and bounded texts.
+// event and its advance for a later sub-block and the value mapping of parameters.
 #include "clap_host/EventLists.h"
 
 #include <gtest/gtest.h>
@@ -231,15 +231,4 @@ TEST (EventLists, ValueMappingClampsAndRoundsSteppedValuesAwayFromZero)
         info.max_value = c.max;
         EXPECT_EQ (detail::normalisedValue (info, c.plain), c.normalised) << c.min << ".." << c.max << " of " << c.plain;
     }
-}
-
-TEST (EventLists, BoundedTextStopsAtTheBufferEndWithoutANul)
-{
-    char buffer[12];
-    std::memset (buffer, 'a', sizeof (buffer));
-    EXPECT_EQ (detail::boundedText (buffer, 8), "aaaaaaaa");
-
-    buffer[3] = '\0';
-    EXPECT_EQ (detail::boundedText (buffer, sizeof (buffer)), "aaa");
-    EXPECT_EQ (detail::boundedText (nullptr, 8), "");
 }

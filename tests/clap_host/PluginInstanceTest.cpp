@@ -2,6 +2,7 @@
 // fixture family, whose call log names each call's thread as the host reports it.
 #include "clap_host/PluginInstance.h"
 #include "tests/clap_host/ClapFixtures.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,64 @@ TEST (PluginInstance, APluginWithoutAudioPortsHasNoBuses)
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (instance->getBusCount (true), 0);
     EXPECT_EQ (instance->getBusCount (false), 0);
+}
+
+TEST (PluginInstance, EveryPortOfAnInstrumentWithVeryManyPortsWritesItsOwnChannelOfTheBlock)
+{
+    // Each port k of the plug-in writes k; processBlock's buffer holds the enabled buses' channels in
+    // bus order, so the one channel of an enabled bus j is the count of enabled buses before it.
+    struct Case
+    {
+        int ports;
+        int disableEvery;   ///< every bus whose index is a multiple of this, but the first, is disabled; 0: none
+    };
+
+    for (const auto& c : { Case { 100000, 0 }, Case { 300, 3 } })
+    {
+        SCOPED_TRACE (std::to_string (c.ports) + " ports");
+        ScopedEnvironment environment;
+        environment.set ("QUELVORA_CLAP_FIXTURE_OUTPUT_PORTS", std::to_string (c.ports));
+        const auto instance = hostedInstance ("org.quelvora.test.numbered-ports");
+        ASSERT_NE (instance, nullptr);
+        ASSERT_EQ (instance->getBusCount (false), c.ports);
+        EXPECT_EQ (instance->getBus (false, c.ports - 1)->getName(), "Port " + juce::String (c.ports));
+
+        const auto enabled = [&c] (int bus) { return bus == 0 || c.disableEvery == 0 || bus % c.disableEvery != 0; };
+        auto layout = instance->getBusesLayout();
+
+        for (int bus = 0; bus < c.ports; ++bus)
+            layout.outputBuses.getReference (bus) = enabled (bus) ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled();
+
+        ASSERT_TRUE (instance->setBusesLayout (layout));
+        instance->prepareToPlay (48000.0, 32);
+
+        juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), 32);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+
+        int channel = 0, wrong = 0;
+
+        for (int bus = 0; bus < c.ports; ++bus)
+        {
+            if (! enabled (bus))
+                continue;
+
+            // The framework's own answer, where asking it for every bus stays quick.
+            if (c.ports <= 1000)
+            {
+                EXPECT_EQ (instance->getChannelIndexInProcessBlockBuffer (false, bus, 0), channel) << "bus " << bus;
+            }
+
+            if (buffer.getSample (channel, 0) != (float) (bus + 1) || buffer.getSample (channel, 31) != (float) (bus + 1))
+                ++wrong;
+
+            ++channel;
+        }
+
+        EXPECT_EQ (channel, buffer.getNumChannels());
+        EXPECT_EQ (wrong, 0);
+    }
 }
 
 TEST (PluginInstance, RefusesPluginsItCannotHostAndDestroysWhatItCreated)

@@ -1,6 +1,6 @@
 // CLAP preset discovery against the "presets" fixture, whose provider follows a scenario file: naming,
-// the plug-in id filter, declared file types, the caps, the natural order, the draft factory id and
-// folders with link loops.
+// the plug-in id filter, declared file types, the caps, the natural order, the draft factory id,
+// folders with link loops and the bound of a folder walk.
 #include "clap_host/PresetDiscovery.h"
 #include "tests/clap_host/ClapFixtures.h"
 
@@ -65,6 +65,17 @@ namespace
 
         return names;
     }
+
+    /** The folder walks' entry bound, lowered for as long as it lives. */
+    class LoweredEntryBound
+    {
+    public:
+        explicit LoweredEntryBound (size_t bound) : previous (presets::detail::entriesPerFolderBound().exchange (bound)) {}
+        ~LoweredEntryBound() { presets::detail::entriesPerFolderBound() = previous; }
+
+    private:
+        const size_t previous;
+    };
 
     std::vector<std::string> fileNamesOf (const std::vector<PresetRef>& found)
     {
@@ -229,4 +240,52 @@ TEST (PresetDiscovery, CollectsFilesDownToTheTwelfthNestedFolder)
     EXPECT_EQ (files.size(), 12u);
     EXPECT_TRUE (names.contains ("At12"));
     EXPECT_FALSE (names.contains ("At13"));
+}
+
+TEST (PresetDiscovery, AFolderLocationIsWalkedNoFurtherThanItsEntryBound)
+{
+    // 8 folders of 50 empty preset files: 408 entries. The walk meets a folder, its 50 files, the next
+    // folder and so on, whatever order the file system gives, so a bound of 100 keeps 98 files.
+    Scenario scenario;
+    const auto tree = scenario.folder.getChildFile ("tree");
+
+    for (int folder = 0; folder < 8; ++folder)
+        for (int file = 0; file < 50; ++file)
+            scenario.presetFile ("tree/" + juce::String (folder) + "/" + juce::String (file) + ".fxp");
+
+    struct Case
+    {
+        size_t bound;
+        const char* filetypes;
+        size_t presets;
+        bool cutShort;
+    };
+
+    for (const auto& c : { Case { 100, "filetype never\n", 0, true },
+                           Case { 100, "", 98, true },
+                           Case { 1000, "", 400, false } })
+    {
+        SCOPED_TRACE (juce::String (c.bound) + " " + c.filetypes);
+        const LoweredEntryBound lowered (c.bound);
+        scenario.write (juce::String (c.filetypes) + "location file " + tree.getFullPathName() + "\n");
+
+        CapturedLog log;
+        FixtureCallLog calls;
+        juce::String error;
+        const auto module = Module::open (clapFixture ("presets.clap"), error);
+        ASSERT_NE (module, nullptr) << error;
+
+        size_t asked = 0;
+        const auto found = presets::discover (*module, presetsSynthId, [&asked] { ++asked; return false; });
+
+        EXPECT_EQ (found.size(), c.presets);
+        EXPECT_EQ (calls.count ("presets get-metadata"), (int) c.presets);
+
+        // Asked before the provider, the location, each entry visited and each file read.
+        EXPECT_LE (asked, 2 + std::min (c.bound, (size_t) 408) + c.presets);
+
+        const auto cutLine = "[CLAP] Preset location " + tree.getFullPathName().toStdString() + " holds more than "
+                             + std::to_string (c.bound) + " entries; the rest is not searched";
+        EXPECT_EQ (log.lines(), c.cutShort ? std::vector<std::string> { cutLine } : std::vector<std::string> {});
+    }
 }

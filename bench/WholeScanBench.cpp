@@ -2,10 +2,13 @@
 // bundles (copies of the test plug-ins under distinct names) in a temporary ~/.vst3, plus the
 // installed LV2 plug-ins. Prints the first scan's time and the share spent committing the database
 // after each file, then the time of a second scan with nothing changed, the workers it started and
-// whether it wrote the database. Every run gets temporary HOME and XDG folders.
+// whether it wrote the database. Every run gets temporary HOME and XDG folders. Another number of VST3
+// bundles may be given as the argument (16 beside the 313 LV2 plug-ins of the Debian LSP, x42, Calf and
+// Dragonfly sets and the examples makes a set of 329).
 #include "scanning/QuelvoraIsolatedScanner.h"
 #include "scanning/QuelvoraPluginScan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    constexpr int bundleCount = 1000;
+    constexpr int defaultBundleCount = 1000;
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -79,7 +82,7 @@ namespace
         return root;
     }
 
-    void installBundles (const fs::path& folder)
+    void installBundles (const fs::path& folder, int bundleCount)
     {
         const fs::path fixtures (QUELVORA_TEST_FIXTURES_DIR);
         const char* names[] = { "QuelvoraTestInstrument", "QuelvoraTestEffect" };
@@ -127,12 +130,13 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    const auto bundleCount = argc > 1 ? std::max (0, std::atoi (argv[1])) : defaultBundleCount;
     const auto root = makeUser();
     juce::ScopedJuceInitialiser_GUI framework;
 
-    installBundles (root / "home" / ".vst3");
+    installBundles (root / "home" / ".vst3", bundleCount);
 
     {
         QuelvoraUserDataPaths folders;

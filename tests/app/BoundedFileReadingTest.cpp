@@ -1,6 +1,10 @@
 #include "app/BoundedFileReading.h"
+#include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -93,6 +97,33 @@ struct NestingCase
     bool passes;
 };
 
+namespace
+{
+    /** Runs a table of nesting cases through a check, and holds the check to its contract with the
+        framework's reader: a text that passes never parses to a tree deeper than the bound.
+        frameworkDepth gives the depth of what the framework reads from a text, or nothing when it finds
+        no document there. */
+    template <size_t numCases>
+    void expectNestingTable (const NestingCase (&cases)[numCases], juce::Result (*check) (const juce::String&, int),
+                             const std::function<std::optional<int> (const juce::String&)>& frameworkDepth)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const auto result = check (c.text, c.maxDepth);
+            EXPECT_EQ (result.wasOk(), c.passes) << result.getErrorMessage();
+
+            if (result.wasOk())
+            {
+                if (const auto depth = frameworkDepth (c.text))
+                {
+                    EXPECT_LE (*depth, c.maxDepth);
+                }
+            }
+        }
+    }
+}
+
 TEST (BoundedFileReading, XmlNestingCountsOnlyRealElementLevels)
 {
     const NestingCase cases[] = {
@@ -123,18 +154,13 @@ TEST (BoundedFileReading, XmlNestingCountsOnlyRealElementLevels)
         { "empty text", "", 1, true },
     };
 
-    for (const auto& c : cases)
+    expectNestingTable (cases, files::checkXmlNesting, [] (const juce::String& text) -> std::optional<int>
     {
-        SCOPED_TRACE (c.name);
-        const auto result = files::checkXmlNesting (c.text, c.maxDepth);
-        EXPECT_EQ (result.wasOk(), c.passes) << result.getErrorMessage();
+        if (const auto root = juce::parseXML (text))
+            return elementDepth (*root);
 
-        // The contract with the framework's reader: what passes never builds a tree deeper than allowed.
-        if (const auto root = result.wasOk() ? juce::parseXML (c.text) : nullptr)
-        {
-            EXPECT_LE (elementDepth (*root), c.maxDepth);
-        }
-    }
+        return std::nullopt;
+    });
 }
 
 TEST (BoundedFileReading, NoTextThatPassesMakesTheFrameworkNestDeeper)
@@ -207,11 +233,15 @@ TEST (BoundedFileReading, JsonNestingIgnoresBracketsInsideStrings)
         { "empty text", "", 1, true },
     };
 
-    for (const auto& c : cases)
+    expectNestingTable (cases, files::checkJsonNesting, [] (const juce::String& text) -> std::optional<int>
     {
-        SCOPED_TRACE (c.name);
-        EXPECT_EQ (files::checkJsonNesting (c.text, c.maxDepth).wasOk(), c.passes);
-    }
+        juce::var value;
+
+        if (juce::JSON::parse (text, value).wasOk())
+            return valueDepth (value);
+
+        return std::nullopt;
+    });
 
     // Random valid documents whose strings hold brackets, quotes and escapes, against the framework's
     // own reader: a document passes exactly when the framework's value nests no deeper; fixed seeds.
@@ -242,8 +272,7 @@ namespace
     protected:
         void SetUp() override
         {
-            folder = juce::File::createTempFile ("bounded-reading");
-            ASSERT_TRUE (folder.createDirectory());
+            folder = juce::File (quelvora::test::makeTemporaryFolder ("bounded-reading").string());
             ASSERT_TRUE (regular().replaceWithText ("0123456789"));
             ASSERT_TRUE (folder.getChildFile ("folder").createDirectory());
             ASSERT_EQ (::mkfifo (path ("fifo").toRawUTF8(), 0600), 0);

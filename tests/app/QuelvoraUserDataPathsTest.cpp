@@ -19,8 +19,7 @@ namespace
     protected:
         void SetUp() override
         {
-            home = juce::File::createTempFile ("home");
-            ASSERT_TRUE (home.createDirectory());
+            home = juce::File (quelvora::test::makeTemporaryFolder ("home").string());
             environment.set ("HOME", home.getFullPathName().toStdString());
 
             for (const auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })

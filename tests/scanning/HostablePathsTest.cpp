@@ -1,4 +1,5 @@
 #include "scanning/QuelvoraPluginScanner.h"
+#include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,7 @@ namespace
     protected:
         void SetUp() override
         {
-            root = juce::File::createTempFile ("plugin-tree");
-            ASSERT_TRUE (root.createDirectory());
+            root = juce::File (quelvora::test::makeTemporaryFolder ("plugin-tree").string());
         }
 
         void TearDown() override { root.deleteRecursively(); }

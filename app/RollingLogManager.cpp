@@ -1,7 +1,7 @@
 #include "app/RollingLogManager.h"
 
 #include "app/QuelvoraUserDataPaths.h"
-#include "crash/PrivacyRedaction.h"
+#include "app/PrivacyRedaction.h"
 
 #include <cstdio>
 

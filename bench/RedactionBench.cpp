@@ -2,7 +2,7 @@
 // redaction with the standard library's regular expressions compiled anew for every line: a typical
 // 120-byte line holding the home folder, a line with nothing to redact, and one line of 1 MiB. The
 // baseline's 1 MiB line runs in a child process, since the standard engine may overflow its stack there.
-#include "crash/PrivacyRedaction.h"
+#include "app/PrivacyRedaction.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,6 @@
-# The core library, quelvora_core: the JUCE framework, built from a copy of Debian's module tree, and
-# (through quelvora_add_sources) every subsystem's own sources, in one static archive.
+# The framework library, quelvora_framework: the JUCE framework, built from a copy of Debian's module tree,
+# in one static archive. The project's own folders are libraries of their own on top of it
+# (cmake/FolderLibraries.cmake).
 #
 # The copy lives in the build folder so that the project's own framework edits (framework_patches/)
 # can be applied to it without touching the system's files. Every target of the project (the program,
@@ -84,9 +85,9 @@ find_package(Threads REQUIRED)
 
 # ----------------------------------------------------------------------------------------------------
 # The one set of framework settings, used by every target through the core library.
-add_library(quelvora_core STATIC)
-set_target_properties(quelvora_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_compile_features(quelvora_core PUBLIC cxx_std_17)
+add_library(quelvora_framework STATIC)
+set_target_properties(quelvora_framework PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_features(quelvora_framework PUBLIC cxx_std_17)
 
 set(QUELVORA_JUCE_DEFINITIONS
     JUCE_PLUGINHOST_VST3=1
@@ -105,7 +106,7 @@ set(QUELVORA_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
-target_link_libraries(quelvora_core
+target_link_libraries(quelvora_framework
     PRIVATE
         juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
         juce::juce_gui_basics juce::juce_gui_extra juce::juce_audio_basics juce::juce_audio_formats
@@ -113,24 +114,10 @@ target_link_libraries(quelvora_core
         juce::juce_cryptography juce::juce_dsp
     PUBLIC
         PkgConfig::QUELVORA_SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS})
-target_compile_definitions(quelvora_core
+target_compile_definitions(quelvora_framework
     PRIVATE ${QUELVORA_JUCE_DEFINITIONS}
-    INTERFACE $<TARGET_PROPERTY:quelvora_core,COMPILE_DEFINITIONS>)
-target_include_directories(quelvora_core
-    PUBLIC "${PROJECT_SOURCE_DIR}"
-    SYSTEM INTERFACE $<TARGET_PROPERTY:quelvora_core,INCLUDE_DIRECTORIES>)
+    INTERFACE $<TARGET_PROPERTY:quelvora_framework,COMPILE_DEFINITIONS>)
+target_include_directories(quelvora_framework
+    SYSTEM INTERFACE $<TARGET_PROPERTY:quelvora_framework,INCLUDE_DIRECTORIES>)
 
 set(QUELVORA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
-
-# quelvora_add_sources(<file>...): adds a subsystem's sources to the core library, with the project's
-# warnings (the framework's own sources keep theirs).
-function(quelvora_add_sources)
-    set(_files)
-    foreach(_file IN LISTS ARGN)
-        get_filename_component(_abs "${_file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-        list(APPEND _files "${_abs}")
-    endforeach()
-    target_sources(quelvora_core PRIVATE ${_files})
-    set_source_files_properties(${_files} TARGET_DIRECTORY quelvora_core
-        PROPERTIES COMPILE_OPTIONS "${QUELVORA_WARNINGS}")
-endfunction()

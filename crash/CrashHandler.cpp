@@ -1,5 +1,6 @@
 #include "crash/CrashHandler.h"
 
+#include "app/ThreadContracts.h"
 #include "app/BuildIdentity.h"
 #include "app/RunningExecutable.h"
 #include "crash/QuelvoraCrashReports.h"
@@ -180,6 +181,7 @@ bool CrashHandler::isAutomatedCommandLine (const juce::MemoryBlock& argumentByte
 
 void CrashHandler::initialise (const char* processName, const juce::File& root)
 {
+    jassert (quelvora::threads::isMessageThreadOrNone());
     if (crashFile != juce::File())
         return;
 
@@ -221,6 +223,7 @@ void CrashHandler::initialise (const char* processName, const juce::File& root)
 
 void CrashHandler::shutdown()
 {
+    jassert (quelvora::threads::isMessageThreadOrNone());
     if (crashFile == juce::File())
         return;
 

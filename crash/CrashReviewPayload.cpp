@@ -1,6 +1,6 @@
 #include "crash/CrashReviewPayload.h"
 
-#include "crash/PrivacyRedaction.h"
+#include "app/PrivacyRedaction.h"
 #include "crash/QuelvoraCrashReports.h"
 
 #include "app/BoundedFileReading.h"

@@ -72,6 +72,7 @@ namespace quelvora
 
     void DialogTransportKeys::attach (juce::Component& component)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto& listener = instance();
         component.removeKeyListener (&listener);
         component.addKeyListener (&listener);

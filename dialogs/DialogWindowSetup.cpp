@@ -1,8 +1,8 @@
 #include "dialogs/DialogWindowSetup.h"
 
 #include "dialogs/DialogTransportKeys.h"
-#include "dialogs/DraggablePopup.h"
-#include "dialogs/PopupGlass.h"
+#include "painters/DraggablePopup.h"
+#include "painters/PopupGlass.h"
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
 
 namespace quelvora
@@ -167,6 +167,7 @@ namespace quelvora
     DialogTooltipOwner::DialogTooltipOwner (juce::Component& window)
         : tooltipWindow (&window, tipDelayMs)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         tooltipWindow.setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
     }
 

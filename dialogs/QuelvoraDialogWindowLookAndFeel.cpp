@@ -1,8 +1,8 @@
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
 
 #include "app/LocalizedText.h"
-#include "dialogs/PopupGlass.h"
-#include "dialogs/QuelvoraMessageDialog.h"
+#include "painters/PopupGlass.h"
+#include "look_and_feel/QuelvoraMessageDialog.h"
 #include "dialogs/WindowControls.h"
 #include "theme/QuelvoraDesign.h"
 

@@ -2,7 +2,7 @@
 
 #include "assets/QuelvoraLogoArt.h"
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/QuelvoraVectorUI.h"
+#include "painters/QuelvoraVectorUI.h"
 #include "look_and_feel/StudioBlur.h"
 #include "look_and_feel/StudioLook.h"
 #include "theme/QuelvoraDesign.h"

@@ -46,6 +46,7 @@ namespace quelvora::dev
     NativeInstrumentLifecycleProbe::NativeInstrumentLifecycleProbe (juce::File report, std::function<void (bool)> onComplete)
         : reportFile (std::move (report)), onDone (std::move (onComplete))
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         formatManager.addFormat (new juce::VST3PluginFormat());
 
         reportFile.getParentDirectory().createDirectory();
@@ -71,6 +72,7 @@ namespace quelvora::dev
     //==============================================================================
     void NativeInstrumentLifecycleProbe::timerCallback()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         switch (stage)
         {
             case loading:    load();     break;

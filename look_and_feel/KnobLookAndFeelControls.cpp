@@ -3,12 +3,12 @@
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/ChromePrimitives.h"
+#include "painters/ChromePrimitives.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "look_and_feel/StudioKnob.h"
 #include "look_and_feel/StudioLook.h"
 #include "theme/DesignPainting.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/PopupGlass.h"
-#include "dialogs/QuelvoraVectorUI.h"
+#include "painters/PopupGlass.h"
+#include "painters/QuelvoraVectorUI.h"
 #include "theme/DesignPainting.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/ControlHover.h"
+#include "painters/ControlHover.h"
 #include "theme/QuelvoraDesign.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 #include "theme/ThemeManager.h"
 
 const juce::Identifier QuelvoraKnobLookAndFeel::Properties::studioSkin { "quelvoraStudioSkin" };

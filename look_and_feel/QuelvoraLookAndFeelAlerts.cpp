@@ -1,8 +1,8 @@
 // Alert windows, tooltips and call-out boxes of the main look-and-feel.
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 
-#include "dialogs/DraggablePopup.h"
-#include "dialogs/QuelvoraMessageDialog.h"
+#include "painters/DraggablePopup.h"
+#include "look_and_feel/QuelvoraMessageDialog.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "look_and_feel/QuelvoraLookAndFeelGlass.h"

@@ -1,7 +1,7 @@
 // Push buttons in the primary, quiet and default styles, their labels, tick boxes as power switches,
 // combo boxes and text fields (plain, or console fields with a search icon) of the main look-and-feel.
-#include "dialogs/ChromePrimitives.h"
-#include "dialogs/QuelvoraVectorUI.h"
+#include "painters/ChromePrimitives.h"
+#include "painters/QuelvoraVectorUI.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"

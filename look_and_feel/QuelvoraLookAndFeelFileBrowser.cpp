@@ -4,7 +4,7 @@
 
 #include "app/LocalizedText.h"
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/QuelvoraVectorUI.h"
+#include "painters/QuelvoraVectorUI.h"
 #include "look_and_feel/FileBrowserLayout.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "theme/AppearanceRuntimeState.h"

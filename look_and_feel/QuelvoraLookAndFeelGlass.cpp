@@ -1,6 +1,6 @@
 #include "look_and_feel/QuelvoraLookAndFeelGlass.h"
 
-#include "dialogs/PopupGlass.h"
+#include "painters/PopupGlass.h"
 #include "theme/AppearanceRuntimeState.h"
 
 namespace quelvora::lookandfeel

@@ -7,7 +7,7 @@
 #include "look_and_feel/QuelvoraLookAndFeelGlass.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/PopupGlass.h"
+#include "painters/PopupGlass.h"
 #include "theme/AppearanceRuntimeState.h"
 #include "theme/QuelvoraDesign.h"
 #include "theme/ThemeManager.h"
@@ -58,6 +58,7 @@ namespace quelvora::lookandfeel
     PopupRevealOverlay::PopupRevealOverlay (juce::Component& menuWindow)
         : target (&menuWindow)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         setInterceptsMouseClicks (false, false);
         setAccessible (false);
         setAlwaysOnTop (true);

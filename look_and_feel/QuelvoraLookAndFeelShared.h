@@ -1,7 +1,7 @@
 /** Small readers that several of the main look-and-feel's painters share. */
 #pragma once
 
-#include "dialogs/HoverAnimator.h"
+#include "painters/HoverAnimator.h"
 #include "theme/ThemeManager.h"
 
 namespace quelvora::lookandfeel

@@ -2,8 +2,8 @@
 // fill, the aurora field and a grain; file-chooser dialogs get the workspace backdrop instead.
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 
-#include "dialogs/AuroraBackdrop.h"
-#include "dialogs/PopupGlass.h"
+#include "theme/AuroraBackdrop.h"
+#include "painters/PopupGlass.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "theme/AmbientState.h"
 #include "theme/AppearanceRuntimeState.h"

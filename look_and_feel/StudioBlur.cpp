@@ -1,6 +1,6 @@
 #include "look_and_feel/StudioBlur.h"
 
-#include "look_and_feel/BoxBlur.h"
+#include "painters/BoxBlur.h"
 #include "theme/ThemeManager.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 */
 #pragma once
 
-#include "dialogs/AuroraBackdrop.h"
+#include "theme/AuroraBackdrop.h"
 #include "theme/QuelvoraThemePalette.h"
 
 #include <juce_graphics/juce_graphics.h>

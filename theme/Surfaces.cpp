@@ -2,7 +2,7 @@
 // dialog surface that lets a glass backdrop show through.
 #include "theme/DesignPainting.h"
 
-#include "dialogs/PopupGlassContext.h"
+#include "theme/PopupGlassContext.h"
 #include "theme/AppearanceRuntimeState.h"
 
 #include <array>

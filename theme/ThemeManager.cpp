@@ -1,5 +1,6 @@
 #include "theme/ThemeManager.h"
 
+#include "app/ThreadContracts.h"
 #include "theme/AppearanceRuntimeState.h"
 
 namespace
@@ -54,6 +55,7 @@ juce::String ThemeManager::currentThemeKey() const
 
 void ThemeManager::selectIndex (int index, bool notify)
 {
+    jassert (quelvora::threads::isMessageThreadOrNone());
     customThemeName.clear();
     paletteOverridden = false;
     current = index;
@@ -105,6 +107,7 @@ bool ThemeManager::setCurrentThemeByKey (const juce::String& key, bool notify)
 
 void ThemeManager::setEffectivePalette (const QuelvoraThemePalette& palette, bool notify)
 {
+    jassert (quelvora::threads::isMessageThreadOrNone());
     effectivePalette = palette;
     paletteOverridden = true;
 
@@ -114,6 +117,7 @@ void ThemeManager::setEffectivePalette (const QuelvoraThemePalette& palette, boo
 
 void ThemeManager::resetEffectivePalette (bool notify)
 {
+    jassert (quelvora::threads::isMessageThreadOrNone());
     if (current >= firstIndex && current <= lastIndex && ! paletteOverridden && customThemeName.isEmpty())
         return;
 
@@ -182,6 +186,7 @@ juce::Colour ThemeManager::getPanelColor (int level) const
 
 void ThemeManager::setDensity (QuelvoraUIDensity newDensity, bool notify)
 {
+    jassert (quelvora::threads::isMessageThreadOrNone());
     if (newDensity == density)
         return;
 
@@ -193,6 +198,7 @@ void ThemeManager::setDensity (QuelvoraUIDensity newDensity, bool notify)
 
 void ThemeManager::setScale (float newScale, bool notify)
 {
+    jassert (quelvora::threads::isMessageThreadOrNone());
     const auto clamped = juce::jlimit (minimumScale, maximumScale, newScale);
 
     if (std::abs (clamped - scale) < scaleTolerance)

@@ -1,6 +1,6 @@
 // The review window's content without a window: the Send state and its hint, the note, the editors'
 // limits, the payload facts, and the layout of the footer and the mirrored body.
-#include "crash/CrashReportConsent.h"
+#include "windows/CrashReportConsent.h"
 #include "tests/support/RecordingGraphicsContext.h"
 #include "theme/QuelvoraDesign.h"
 

@@ -1,7 +1,7 @@
 // The review role of the real program under Xvfb: the window over a waiting report, declining with
 // Escape, sending with a when text (then an upload process sends it to a loopback endpoint), nothing
 // for an empty store, and one window however many starts follow a crash.
-#include "crash/CrashReportConsent.h"
+#include "windows/CrashReportConsent.h"
 #include "crash/CrashStoreLock.h"
 #include "tests/crash/LoopbackEndpoint.h"
 #include "tests/crash/ReportStoreFixture.h"

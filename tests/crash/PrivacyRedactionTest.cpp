@@ -1,6 +1,6 @@
 // The privacy redaction: each rule's table, the order in which rules meet, the replacement primitive
 // against the standard library's ECMAScript engine, and lines far longer than a recursive engine survives.
-#include "crash/PrivacyRedaction.h"
+#include "app/PrivacyRedaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The aurora's tints, its field grid and the field cache of a thread.
-#include "dialogs/AuroraBackdrop.h"
+#include "theme/AuroraBackdrop.h"
 
 #include <gtest/gtest.h>
 

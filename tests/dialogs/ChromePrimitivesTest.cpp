@@ -1,7 +1,7 @@
 #include "tests/theme/PainterTestSupport.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/ChromePrimitives.h"
+#include "painters/ChromePrimitives.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "dialogs/ControlHover.h"
+#include "painters/ControlHover.h"
 
 #include "tests/dialogs/ManualClock.h"
 

@@ -1,6 +1,6 @@
 #include "tests/theme/PainterTestSupport.h"
 
-#include "dialogs/DialogKit.h"
+#include "painters/DialogKit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

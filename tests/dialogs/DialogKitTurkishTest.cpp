@@ -3,7 +3,7 @@
 #include "tests/theme/PainterTestSupport.h"
 
 #include "app/LanguageSelection.h"
-#include "dialogs/DialogKit.h"
+#include "painters/DialogKit.h"
 
 namespace
 {

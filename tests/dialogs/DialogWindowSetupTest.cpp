@@ -1,6 +1,6 @@
 // Dialog set-up: the limits and re-centring rules, and the clamp of remembered places.
 #include "dialogs/DialogWindowSetup.h"
-#include "dialogs/DraggablePopup.h"
+#include "painters/DraggablePopup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // dialog placement and the dialog keys.
 #include "dialogs/DialogTransportKeys.h"
 #include "dialogs/DialogWindowSetup.h"
-#include "dialogs/DraggablePopup.h"
+#include "painters/DraggablePopup.h"
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
-#include "dialogs/QuelvoraMessageDialog.h"
+#include "look_and_feel/QuelvoraMessageDialog.h"
 #include "app/StartupHandOvers.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "tests/dialogs/WindowTestSupport.h"

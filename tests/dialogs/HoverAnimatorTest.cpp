@@ -1,4 +1,4 @@
-#include "dialogs/HoverAnimator.h"
+#include "painters/HoverAnimator.h"
 
 #include "tests/dialogs/ManualClock.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/AnimationClock.h"
-#include "dialogs/ControlHover.h"
-#include "dialogs/HoverAnimator.h"
+#include "painters/AnimationClock.h"
+#include "painters/ControlHover.h"
+#include "painters/HoverAnimator.h"
 #include "tests/dialogs/WindowTestSupport.h"
 #include "tests/support/X11Window.h"
 

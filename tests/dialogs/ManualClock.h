@@ -1,7 +1,7 @@
 /** The animation clock of the dialogs' tests: it stands still until the test moves it. */
 #pragma once
 
-#include "dialogs/AnimationClock.h"
+#include "painters/AnimationClock.h"
 
 namespace quelvora::test
 {

@@ -1,10 +1,10 @@
 // The message dialog: its placement over the owner, its fonts, colours and standard buttons.
 #include "assets/QuelvoraUIFonts.h"
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
-#include "dialogs/QuelvoraMessageDialog.h"
+#include "look_and_feel/QuelvoraMessageDialog.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "theme/QuelvoraDesign.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 #include "tests/dialogs/WindowTestSupport.h"
 
 #include <gtest/gtest.h>

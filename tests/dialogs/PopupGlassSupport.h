@@ -2,7 +2,7 @@
     length, and the glass's process-wide lists emptied before and after. */
 #pragma once
 
-#include "dialogs/PopupGlass.h"
+#include "painters/PopupGlass.h"
 #include "tests/dialogs/ManualClock.h"
 #include "tests/theme/ThemeTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "tests/theme/PainterTestSupport.h"
 
-#include "dialogs/QuelvoraToolIdentity.h"
-#include "dialogs/QuelvoraVectorUI.h"
+#include "painters/QuelvoraToolIdentity.h"
+#include "painters/QuelvoraVectorUI.h"
 
 namespace
 {

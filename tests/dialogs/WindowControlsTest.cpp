@@ -1,6 +1,6 @@
 // The dialog title bar's layout, its grain tile, the window buttons and the maximised test.
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
-#include "dialogs/QuelvoraMessageDialog.h"
+#include "look_and_feel/QuelvoraMessageDialog.h"
 #include "dialogs/WindowControls.h"
 #include "tests/support/RecordingGraphicsContext.h"
 #include "theme/QuelvoraDesign.h"

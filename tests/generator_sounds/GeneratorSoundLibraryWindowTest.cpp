@@ -2,7 +2,7 @@
 // opens it, its buttons pressed, the progress window and the summary read back, and the application's
 // shutdown step run while jobs are busy. Workers are the real executable with the test instrument, or
 // in-process stand-ins where a test needs one that never ends.
-#include "generator_sounds/GeneratorSoundIndexJob.h"
+#include "windows/GeneratorSoundIndexJob.h"
 #include "tests/dialogs/WindowTestSupport.h"
 #include "tests/generator_sounds/GeneratorSoundsTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"

@@ -1,4 +1,4 @@
-#include "look_and_feel/BoxBlur.h"
+#include "painters/BoxBlur.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/look_and_feel/KnobLookAndFeelTestSupport.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/PopupGlassContext.h"
+#include "theme/PopupGlassContext.h"
 
 namespace
 {

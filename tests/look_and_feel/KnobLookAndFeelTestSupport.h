@@ -5,7 +5,7 @@
 #include "tests/theme/PainterTestSupport.h"
 
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 namespace quelvora::test
 {

@@ -1,7 +1,7 @@
 #include "tests/look_and_feel/KnobLookAndFeelTestSupport.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/ControlHover.h"
+#include "painters/ControlHover.h"
 #include "tests/dialogs/ManualClock.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "tests/theme/PainterTestSupport.h"
 
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/PopupGlass.h"
+#include "painters/PopupGlass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The scanner window's content driving whole scans: the scan button starting and cancelling, the status
 // line and its colours through a scan's life, and closing in the middle of a rescan.
-#include "scanning/QuelvoraPluginScannerContent.h"
+#include "windows/QuelvoraPluginScannerContent.h"
 #include "tests/scanning/WholeScanSupport.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 using namespace quelvora::test;
 

@@ -2,9 +2,9 @@
 // favourites and custom folders files as the user changes them, export naming, Clear Log, the missing
 // plug-ins, and every way off the blacklist.
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
-#include "scanning/QuelvoraPluginScannerContent.h"
+#include "windows/QuelvoraPluginScannerContent.h"
 #include "tests/scanning/WholeScanSupport.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 using namespace quelvora::test;
 

@@ -1,10 +1,10 @@
 // Two scanners over one database folder, as two windows of the program would be: one at a time scans
 // or changes the catalogue, the other changes nothing, and whoever comes next starts from what the
 // last one committed.
-#include "scanning/QuelvoraPluginScannerContent.h"
+#include "windows/QuelvoraPluginScannerContent.h"
 #include "tests/scanning/WholeScanSupport.h"
 #include "tests/support/CapturedLog.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 using namespace quelvora::test;
 using State = quelvora::FolderLock::State;

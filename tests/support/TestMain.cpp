@@ -5,7 +5,7 @@
 // A test that crashes under the crash handler starts its own program again as the crash review process;
 // that start ends at once instead of running the whole suite a second time.
 #include "app/QuelvoraUserDataPaths.h"
-#include "crash/CrashReportConsent.h"
+#include "windows/CrashReportConsent.h"
 #include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>

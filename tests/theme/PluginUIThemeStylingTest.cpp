@@ -1,6 +1,6 @@
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
-#include "dialogs/ControlHover.h"
+#include "painters/ControlHover.h"
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 #include "tests/theme/ThemeTestSupport.h"
 

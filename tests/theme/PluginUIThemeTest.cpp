@@ -1,4 +1,4 @@
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 #include <gtest/gtest.h>
 

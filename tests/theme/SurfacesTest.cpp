@@ -1,6 +1,6 @@
 #include "tests/theme/PainterTestSupport.h"
 
-#include "dialogs/PopupGlassContext.h"
+#include "theme/PopupGlassContext.h"
 
 #include <cmath>
 

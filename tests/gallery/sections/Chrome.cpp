@@ -4,8 +4,8 @@
 
 #include "assets/QuelvoraLogoArt.h"
 #include "assets/QuelvoraUIFonts.h"
-#include "dialogs/DialogKit.h"
-#include "dialogs/QuelvoraVectorUI.h"
+#include "painters/DialogKit.h"
+#include "painters/QuelvoraVectorUI.h"
 #include "theme/QuelvoraDesign.h"
 
 namespace

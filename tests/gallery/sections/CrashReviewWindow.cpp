@@ -2,7 +2,7 @@
 // half scale.
 #include "tests/gallery/DesignGallery.h"
 
-#include "crash/CrashReportConsent.h"
+#include "windows/CrashReportConsent.h"
 
 namespace
 {

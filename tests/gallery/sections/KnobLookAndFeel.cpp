@@ -5,7 +5,7 @@
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 #include "look_and_feel/StudioKnob.h"
 #include "tests/look_and_feel/StudioPhotographsHidden.h"
-#include "theme/QuelvoraPluginUITheme.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
 
 namespace
 {

@@ -1,3 +1,0 @@
-#include "app/PluginScannerApplication.h"
-
-START_JUCE_APPLICATION (PluginScannerApplication)

@@ -1,0 +1,3 @@
+#include "program/PluginScannerApplication.h"
+
+START_JUCE_APPLICATION (PluginScannerApplication)

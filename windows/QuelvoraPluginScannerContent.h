@@ -1,0 +1,203 @@
+/** The scanner window's content: the hero header, the filter band, the plug-in list, the status row and
+    the footer dock over the scanner's catalogue.
+
+    A scan is started here (startScan), run on the scan thread, and followed and finished by the 10 Hz
+    timer; the scan button cancels a running scan. The list shows the catalogue (filtered, searched and
+    sorted) or the blacklist; the Options and row menus, favourites, custom scan folders and the report
+    export act on the scanner's catalogue and on their own small files.
+*/
+#pragma once
+
+#include "look_and_feel/HintedTextEditor.h"
+#include "windows/QuelvoraHoverListBox.h"
+#include "scanning/QuelvoraPluginScan.h"
+#include "scanning/QuelvoraPluginScanner.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+
+class QuelvoraPluginScannerContent : public juce::Component,
+                                     public juce::ListBoxModel,
+                                     private juce::Timer,
+                                     private juce::ChangeListener
+{
+public:
+    //==============================================================================
+    static constexpr int initialWidth = 700, initialHeight = 500;
+
+    /** How often the timer copies the scan's progress and status into the window. */
+    static constexpr int timerHz = 10;
+
+    /** How long closing the window waits for a cancelled scan thread before it says so in the log; it
+        keeps waiting after that, because the thread object must outlive its thread. */
+    static constexpr int threadExitWaitMs = 7000;
+
+    static constexpr int rowHeight = 38;
+
+    /** The right end of an active row where a click toggles the favourite star. */
+    static constexpr int starZoneWidth = 34;
+
+    /** The radio group of the Active and Blacklisted view buttons. */
+    static constexpr int viewRadioGroup = 11521;
+
+    /** Builds the content over a scanner that outlives it. */
+    explicit QuelvoraPluginScannerContent (QuelvoraPluginScanner& scannerToUse);
+
+    /** Stops a running scan and waits for its thread; the catalogue set aside by a "Rescan Verified"
+        scan that did not finish is put back and committed. */
+    ~QuelvoraPluginScannerContent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Starts a whole scan on the scan thread; does nothing while a scan runs. Message thread. */
+    void startScan();
+
+    /** Asks the running scan to stop after the current worker, which is killed at once. */
+    void cancelScan();
+
+    /** Asks, in a message dialog over the window, whether to remove every plug-in from the catalogue;
+        the blacklist stays. */
+    void confirmClearAll();
+
+    /** Rebuilds both views from the catalogue, the search text and the filters; clears the selection. */
+    void refreshList();
+
+    void applyLocalizedText();
+    void applyThemeColours();
+
+    /** text(key, fallback) with every placeholder replaced by the value. */
+    static juce::String format (const char* key, const char* fallback, const juce::String& placeholder, const juce::String& value);
+
+    /** The one-line summary of a description shown under its name. */
+    static juce::String describe (const juce::PluginDescription& description);
+
+    /** The empty-state message of the list as it is now; empty when the list has rows. */
+    juce::String emptyStateMessage();
+
+    //==============================================================================
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    //==============================================================================
+    void showOptionsMenu();
+    void showRowMenu (int row);
+    void toggleFavourite (const juce::PluginDescription& description);
+    void chooseCustomFolder();
+    void exportRedactedReport();
+
+    /** The Options menu's and row menus' results, as the menus hand them over. */
+    void handleOptionsResult (int result, const juce::StringArray& folders);
+    void handleRowResult (int result, const juce::String& path, const juce::PluginDescription& description);
+
+    /** The Retry Selected and Clear Log buttons. */
+    void retrySelected();
+    void clearLog();
+
+    /** Adds a folder (an existing directory) to the custom scan folders and rewrites their file. */
+    void addCustomFolder (const juce::File& folder);
+
+    /** Writes the report to a chosen file (".txt" enforced) and says how it went. */
+    void exportReportTo (const juce::File& chosen);
+
+    class ScanThread;
+
+private:
+    //==============================================================================
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** The end of a scan, once the scan thread has ended: restore after a cancel, commit, status. */
+    void handleScanEnd();
+
+    /** Enables or disables every control that must not act while a scan runs. */
+    void setScanControlsEnabled (bool shouldBeEnabled);
+    void updateRetryButton();
+
+    void setStatus (const juce::String& text, int colourRole);
+    void fillFilterMenus();
+    void setUpSearchEditor();
+    void showView (bool blacklist);
+
+    /** Makes a change of the catalogue through the scanner and rebuilds the list; when the change did
+        not reach the disk, the status line says why. True when it was committed. */
+    bool changeCatalogue (const std::function<void()>& change);
+
+    /** Says in the status line why the catalogue was not changed or not committed. */
+    void showCatalogueRefusal (QuelvoraPluginScanner::EditOutcome outcome);
+
+    /** Puts a file or identifier on the blacklist and takes its description out of the catalogue. */
+    void disable (const juce::String& fileOrIdentifier, const juce::PluginDescription& description);
+
+    /** Takes a path off the blacklist (and out of the pedal file), commits and rebuilds the list. */
+    void enable (const juce::String& path);
+
+    juce::File customFoldersFile() const;
+    void saveCustomFolders();
+
+    //==============================================================================
+    QuelvoraPluginScanner& scanner;
+
+    juce::Rectangle<int> heroArea, filterBandArea, footerArea;
+
+    QuelvoraHoverListBox listBox;
+    quelvora::lookandfeel::HintedTextEditor searchEditor;
+    juce::Array<juce::PluginDescription> visibleTypes;
+    juce::StringArray visibleBlacklist;
+    int lastCatalogueCount = -1;
+
+    juce::TextButton scanButton, clearAllButton, addFolderButton, generatorSoundsButton;
+    juce::ToggleButton rescanVerifiedToggle;
+    juce::TextButton activeButton, blacklistedButton, retryButton;
+
+    /** False from the start of a scan until the timer has handled its end. Message thread. */
+    bool controlsEnabled = true;
+
+    juce::TextButton clearLogButton, exportReportButton, optionsButton;
+    juce::ComboBox typeFilterBox, sortBox;
+
+    juce::StringArray favouriteKeys;
+    juce::File favouritesFile;
+
+    /** The catalogue as it was when a "Rescan Verified" scan started. Message thread only. */
+    quelvora::scan::Snapshot rescanSnapshot;
+
+    /** Read by the progress bar on the message thread; the timer copies scanProgress into it. */
+    double progressValue = 0.0;
+    juce::ProgressBar progressBar { progressValue };
+    juce::Label statusLabel;
+
+    bool showingBlacklist = false;
+
+    // Shared with the scan thread: the thread sets scanning at its start and clears it at its end,
+    // then sets scanFinished; the timer exchanges scanFinished back. cancelPending is set by Cancel on
+    // the message thread and read by the timer.
+    std::atomic<bool> scanning { false };
+    std::atomic<bool> scanFinished { false };
+    std::atomic<bool> cancelPending { false };
+
+    /** The status line the scan thread writes and the timer shows; guarded by statusLock. */
+    juce::String statusText;
+    juce::CriticalSection statusLock;
+
+    /** The fraction of the current format's pass, written by the scan thread. */
+    std::atomic<double> scanProgress { 0.0 };
+
+    /** The user's extra scan folders, as their file holds them. Message thread. */
+    juce::StringArray customFolders;
+
+    /** The open folder or export chooser; at most one at a time. */
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    juce::int64 languageGeneration = 0;
+
+    /** The thread of the current or last scan; replaced only once its thread has ended. */
+    std::unique_ptr<ScanThread> scanThread;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScannerContent)
+};

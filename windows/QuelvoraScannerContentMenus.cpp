@@ -1,0 +1,405 @@
+// The scanner content's menus and file actions: the Options menu with the scan folders, the row and
+// double-click menus, favourites, custom folders and the report export.
+#include "windows/QuelvoraPluginScannerContent.h"
+#include "scanning/QuelvoraRevealInFileBrowser.h"
+#include "scanning/QuelvoraScannerListRules.h"
+
+#include "app/LocalizedText.h"
+#include "theme/QuelvoraDesign.h"
+#include "look_and_feel/QuelvoraKnobLookAndFeel.h"
+#include "look_and_feel/QuelvoraPluginUITheme.h"
+
+namespace
+{
+    using quelvora::localization::text;
+
+    using SafeContent = juce::Component::SafePointer<QuelvoraPluginScannerContent>;
+
+    /** Options menu items; the folder items are numbered from their bases. */
+    enum OptionsItem : int
+    {
+        addFolderItem = 3, removeMissingItem = 4, clearBlacklistItem = 5, showDatabaseItem = 6,
+        revealFolderBase = 1000, removeFolderBase = 2000
+    };
+
+    /** Row menu items. */
+    enum RowItem : int
+    {
+        enableItem = 1, retryItem = 2, favouriteItem = 10, disableItem = 11, copyDetailsItem = 12,
+        revealItem = 20, copyPathItem = 21
+    };
+
+    /** Shows one of the window's menus. The framework draws a menu with the look-and-feel the menu itself
+        is given (not its target component's), so each menu takes the window's knob look-and-feel, whose
+        menu colours the content sets; submenus follow their parent. */
+    void showThemedMenu (juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> callback)
+    {
+        menu.setLookAndFeel (&QuelvoraPluginUITheme::knobLookAndFeel());
+        menu.showMenuAsync (options, std::move (callback));
+    }
+
+    juce::String lastPathComponent (const juce::String& folder)
+    {
+        return juce::File::isAbsolutePath (folder.trim()) ? juce::File (folder.trim()).getFileName() : folder.trim();
+    }
+}
+
+//==============================================================================
+juce::File QuelvoraPluginScannerContent::customFoldersFile() const
+{
+    return scanner.paths.pluginDatabase.getChildFile ("custom_folders.txt");
+}
+
+void QuelvoraPluginScannerContent::saveCustomFolders()
+{
+    if (! quelvora::scannerlist::writeLines (customFoldersFile(), customFolders))
+        setStatus (text ("plugin_scanner.folders_not_saved", "The scan folders could not be saved; the change lasts until the program ends."),
+                   QuelvoraDesign::error);
+}
+
+void QuelvoraPluginScannerContent::showOptionsMenu()
+{
+    if (scanning)
+        return;
+
+    const auto folders = quelvora::scan::gatherSearchFolders (scanner.formatManager, customFolders);
+
+    juce::PopupMenu folderMenu;
+
+    for (int j = 0; j < folders.size(); ++j)
+    {
+        const auto& folder = folders[j];
+        const auto exists = juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory();
+        const auto custom = customFolders.contains (folder);
+
+        juce::PopupMenu entry;
+        entry.addItem (revealFolderBase + j, text ("plugin_scanner.reveal", "Show in file browser"), exists);
+        entry.addItem (removeFolderBase + j, text ("plugin_scanner.remove_folder", "Remove from scan folders"), custom);
+
+        auto label = (custom ? juce::String() : juce::String::fromUTF8 ("\xe2\x80\xa2 ")) + folder;
+        if (! exists)
+            label << "  (" << text ("plugin_scanner.missing", "missing") << ")";
+
+        folderMenu.addSubMenu (label, entry);
+    }
+
+    folderMenu.addSeparator();
+    folderMenu.addItem (addFolderItem, text ("plugin_scanner.add_folder", "Add Folder") + "...");
+
+    int missing = 0;
+    for (const auto& d : scanner.knownPlugins.getTypes())
+        missing += quelvora::scannerlist::isMissing (d) ? 1 : 0;
+
+    const auto blacklisted = scanner.blacklistedFiles().size();
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader (text ("plugin_scanner.scan_folders", "Scan folders"));
+    menu.addSubMenu (format ("plugin_scanner.scan_folders_count", "Folders ({count})", "{count}", juce::String (folders.size())), folderMenu);
+    menu.addSeparator();
+    menu.addItem (removeMissingItem, format ("plugin_scanner.remove_missing", "Remove missing plug-ins ({count})", "{count}", juce::String (missing)),
+                  missing > 0);
+    menu.addItem (clearBlacklistItem, format ("plugin_scanner.clear_blacklist", "Clear blacklist ({count})", "{count}", juce::String (blacklisted)),
+                  blacklisted > 0);
+    menu.addItem (showDatabaseItem, text ("plugin_scanner.open_database", "Show plug-in database folder"));
+
+    SafeContent safeThis (this);
+    showThemedMenu (menu, juce::PopupMenu::Options().withTargetComponent (&optionsButton),
+                    [safeThis, folders] (int result)
+                    {
+                        if (safeThis != nullptr)
+                            safeThis->handleOptionsResult (result, folders);
+                    });
+}
+
+void QuelvoraPluginScannerContent::handleOptionsResult (int result, const juce::StringArray& folders)
+{
+    if (result >= removeFolderBase)
+    {
+        const auto folder = folders[result - removeFolderBase];
+        customFolders.removeString (folder);
+        setStatus (format ("plugin_scanner.folder_removed", "Removed scan folder: {folder}", "{folder}", lastPathComponent (folder)),
+                   QuelvoraDesign::success);
+        saveCustomFolders();
+        return;
+    }
+
+    if (result >= revealFolderBase)
+    {
+        quelvora::revealInFileBrowser (juce::File (folders[result - revealFolderBase]));
+        return;
+    }
+
+    switch (result)
+    {
+        case addFolderItem:
+            chooseCustomFolder();
+            break;
+
+        case removeMissingItem:
+        {
+            int removed = 0;
+
+            if (changeCatalogue ([this, &removed] { removed = quelvora::scannerlist::removeMissing (scanner.knownPlugins); }))
+                setStatus (format ("plugin_scanner.missing_removed", "Removed {count} missing plug-ins.", "{count}", juce::String (removed)),
+                           QuelvoraDesign::success);
+            break;
+        }
+
+        case clearBlacklistItem:
+            // One by one through the scanner, so that the pedal file lets go of them too.
+            if (changeCatalogue ([this]
+                                 {
+                                     for (const auto& path : scanner.blacklistedFiles())
+                                         scanner.takeOffBlacklist (path);
+                                 }))
+                setStatus (text ("plugin_scanner.blacklist_cleared", "Blacklist cleared. Scan again to retry those plug-ins."),
+                           QuelvoraDesign::success);
+            break;
+
+        case showDatabaseItem:
+            quelvora::revealInFileBrowser (scanner.paths.pluginDatabase);
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void QuelvoraPluginScannerContent::showRowMenu (int row)
+{
+    if (scanning || ! juce::isPositiveAndBelow (row, getNumRows()))
+        return;
+
+    juce::PluginDescription description;
+    juce::String path;
+
+    if (showingBlacklist)
+        path = visibleBlacklist[row];
+    else
+    {
+        description = visibleTypes.getReference (row);
+        path = description.fileOrIdentifier;
+    }
+
+    juce::PopupMenu menu;
+
+    if (showingBlacklist)
+    {
+        menu.addItem (enableItem, text ("plugin_scanner.enable_selected", "Remove from Blacklist / Enable"));
+        menu.addItem (retryItem, text ("plugin_scanner.retry_selected", "Retry Selected"));
+    }
+    else
+    {
+        menu.addItem (favouriteItem, favouriteKeys.contains (quelvora::scannerlist::favouriteKey (description))
+                                         ? text ("plugin_scanner.unfavourite", "Remove from favourites")
+                                         : text ("plugin_scanner.favourite", "Add to favourites"));
+        menu.addItem (disableItem, text ("plugin_scanner.disable_selected", "Add to Blacklist / Disable"));
+        menu.addSeparator();
+        menu.addItem (copyDetailsItem, text ("plugin_scanner.copy_details", "Copy plug-in details"));
+    }
+
+    menu.addItem (revealItem, text ("plugin_scanner.reveal", "Show in file browser"),
+                  juce::File::isAbsolutePath (path) && juce::File (path).exists());
+    menu.addItem (copyPathItem, text ("plugin_scanner.copy_path", "Copy path"), path.isNotEmpty());
+
+    listBox.selectRow (row);
+
+    SafeContent safeThis (this);
+    showThemedMenu (menu, juce::PopupMenu::Options().withMousePosition(),
+                    [safeThis, path, description] (int result)
+                    {
+                        if (safeThis != nullptr && result != 0)
+                            safeThis->handleRowResult (result, path, description);
+                    });
+}
+
+void QuelvoraPluginScannerContent::handleRowResult (int result, const juce::String& path, const juce::PluginDescription& description)
+{
+    switch (result)
+    {
+        case enableItem:
+            enable (path);
+            break;
+
+        case retryItem:
+            if (! changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); }))
+                break;
+
+            showingBlacklist = false;
+            startScan();
+            refreshList();
+            break;
+
+        case favouriteItem:
+            toggleFavourite (description);
+            break;
+
+        case disableItem:
+            disable (description.fileOrIdentifier, description);
+            break;
+
+        case copyDetailsItem:
+            juce::SystemClipboard::copyTextToClipboard (description.name + "\n" + description.manufacturerName + "\n"
+                                                        + describe (description) + "\n" + description.fileOrIdentifier);
+            break;
+
+        case revealItem:
+            quelvora::revealInFileBrowser (juce::File (path));
+            break;
+
+        case copyPathItem:
+            juce::SystemClipboard::copyTextToClipboard (path);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    if (! juce::isPositiveAndBelow (row, getNumRows()))
+        return;
+
+    const auto blacklist = showingBlacklist;
+    const auto path = blacklist ? visibleBlacklist[row] : visibleTypes.getReference (row).fileOrIdentifier;
+    const auto description = blacklist ? juce::PluginDescription() : visibleTypes.getReference (row);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, blacklist ? text ("plugin_scanner.enable_selected", "Remove from Blacklist / Enable")
+                               : text ("plugin_scanner.disable_selected", "Add to Blacklist / Disable"));
+
+    SafeContent safeThis (this);
+    showThemedMenu (menu, juce::PopupMenu::Options().withMousePosition(),
+                    [safeThis, blacklist, path, description] (int result)
+                    {
+                        if (safeThis == nullptr || result != 1)
+                            return;
+
+                        if (blacklist)
+                            safeThis->enable (path);
+                        else
+                            safeThis->disable (path, description);
+
+                        safeThis->repaint();
+                    });
+}
+
+void QuelvoraPluginScannerContent::enable (const juce::String& path)
+{
+    changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); });
+}
+
+void QuelvoraPluginScannerContent::disable (const juce::String& fileOrIdentifier, const juce::PluginDescription& description)
+{
+    changeCatalogue ([this, &fileOrIdentifier, &description]
+                     {
+                         scanner.knownPlugins.addToBlacklist (fileOrIdentifier);
+                         scanner.knownPlugins.removeType (description);
+                     });
+}
+
+//==============================================================================
+void QuelvoraPluginScannerContent::toggleFavourite (const juce::PluginDescription& description)
+{
+    // Another process may have changed the file since it was read.
+    if (favouritesFile.existsAsFile())
+        favouriteKeys = quelvora::scannerlist::readFavourites (favouritesFile);
+
+    const auto key = quelvora::scannerlist::favouriteKey (description);
+    const auto added = ! favouriteKeys.contains (key);
+
+    if (added)
+        favouriteKeys.add (key);
+    else
+        favouriteKeys.removeString (key);
+
+    const auto saved = quelvora::scannerlist::writeFavourites (favouritesFile, favouriteKeys);
+
+    if (! saved)
+        setStatus (text ("plugin_scanner.favourites_not_saved", "The favourites could not be saved; the change lasts until the program ends."),
+                   QuelvoraDesign::error);
+    else if (added)
+        setStatus (format ("plugin_scanner.favourite_added", "Added to favourites: {plugin}", "{plugin}", description.name), QuelvoraDesign::success);
+    else
+        setStatus (format ("plugin_scanner.favourite_removed", "Removed from favourites: {plugin}", "{plugin}", description.name), QuelvoraDesign::success);
+
+    if (typeFilterBox.getSelectedId() == quelvora::scannerlist::favourites)
+        refreshList();
+    else
+        listBox.repaint();
+}
+
+void QuelvoraPluginScannerContent::chooseCustomFolder()
+{
+    if (chooser != nullptr)
+        return;
+
+    chooser = std::make_unique<juce::FileChooser> (text ("plugin_scanner.select_folder", "Select custom VST3 / plugin folder..."),
+                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*");
+
+    SafeContent safeThis (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [safeThis] (const juce::FileChooser& fc)
+                          {
+                              if (safeThis == nullptr)
+                                  return;
+
+                              const auto result = fc.getResult();
+                              if (result.isDirectory())
+                                  safeThis->addCustomFolder (result);
+
+                              safeThis->chooser.reset();
+                          });
+}
+
+void QuelvoraPluginScannerContent::addCustomFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    customFolders.addIfNotAlreadyThere (folder.getFullPathName());
+    setStatus (format ("plugin_scanner.folder_added", "Added custom scan folder: {folder}", "{folder}", folder.getFileName()),
+               QuelvoraDesign::success);
+    saveCustomFolders();
+    repaint();
+}
+
+void QuelvoraPluginScannerContent::exportRedactedReport()
+{
+    if (chooser != nullptr)
+        return;
+
+    const auto log = quelvora::scan::reportFile (scanner);
+    if (! quelvora::scan::writeReport (scanner, log))
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not write the scan log.");
+
+    chooser = std::make_unique<juce::FileChooser> (text ("plugin_scanner.export_report_dialog", "Export redacted plug-in scan report..."),
+                                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                                       .getChildFile ("QuelVORA-plugin-scan-report.txt"),
+                                                   "*.txt");
+
+    SafeContent safeThis (this);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safeThis] (const juce::FileChooser& fc)
+                          {
+                              if (safeThis == nullptr)
+                                  return;
+
+                              if (const auto result = fc.getResult(); result != juce::File())
+                                  safeThis->exportReportTo (result);
+
+                              safeThis->chooser.reset();
+                          });
+}
+
+void QuelvoraPluginScannerContent::exportReportTo (const juce::File& chosen)
+{
+    const auto target = quelvora::scannerlist::exportTarget (chosen);
+
+    if (quelvora::scan::writeReport (scanner, target))
+        setStatus (text ("plugin_scanner.report_exported", "Redacted scan report exported."), QuelvoraDesign::success);
+    else
+        setStatus (text ("plugin_scanner.report_export_failed", "Could not export the scan report."), QuelvoraDesign::error);
+}

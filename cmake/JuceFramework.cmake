@@ -83,6 +83,38 @@ pkg_check_modules(QUELVORA_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib alsa freetype2 fontconfig)
 find_package(Threads REQUIRED)
 
+# quelvora_system_libraries(<variable> <pkg-config prefix>): what a target links for a pkg-config
+# module set. The program sets the target property QUELVORA_STATIC_SYSTEM_LIBRARIES, and then takes
+# the static archives Debian ships (the shared library where there is none): every worker it starts
+# then maps and relocates three shared objects instead of sixteen, which is most of a short worker's
+# start-up. Everything else (tests, tools, test plug-ins) links the shared libraries.
+function(quelvora_system_libraries variable prefix)
+    # pkg-config lists every library before the ones it needs, repeating them; keeping each name's last
+    # place gives an order in which every archive comes before its own dependencies.
+    set(_names ${${prefix}_STATIC_LIBRARIES})
+    list(REVERSE _names)
+    list(REMOVE_DUPLICATES _names)
+    list(REVERSE _names)
+    set(_archives)
+    set(_shared)
+    foreach(_name IN LISTS _names)
+        if(_name MATCHES "^(m|dl|pthread|rt|c)$")
+            continue()
+        endif()
+        find_library(QUELVORA_ARCHIVE_${_name} NAMES lib${_name}.a
+            PATHS ${${prefix}_STATIC_LIBRARY_DIRS} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+        if(QUELVORA_ARCHIVE_${_name})
+            list(APPEND _archives "${QUELVORA_ARCHIVE_${_name}}")
+        else()
+            list(APPEND _shared "${_name}")
+        endif()
+    endforeach()
+    set(_static ${_archives} ${_shared})
+    set(_wanted "$<BOOL:$<TARGET_PROPERTY:QUELVORA_STATIC_SYSTEM_LIBRARIES>>")
+    set(${variable} "$<${_wanted}:${_static}>" "$<$<NOT:${_wanted}>:PkgConfig::${prefix}>" PARENT_SCOPE)
+endfunction()
+quelvora_system_libraries(QUELVORA_SYSTEM_LIBRARIES QUELVORA_SYSTEM_LIBS)
+
 # ----------------------------------------------------------------------------------------------------
 # The one set of framework settings, used by every target through the core library.
 add_library(quelvora_framework STATIC)
@@ -106,14 +138,16 @@ set(QUELVORA_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# The system libraries come first, so that a program that takes their archives has them on its link
+# line before the shared libraries the framework's modules name.
 target_link_libraries(quelvora_framework
+    PUBLIC
+        "${QUELVORA_SYSTEM_LIBRARIES}" Threads::Threads ${CMAKE_DL_LIBS}
     PRIVATE
         juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
         juce::juce_gui_basics juce::juce_gui_extra juce::juce_audio_basics juce::juce_audio_formats
         juce::juce_audio_devices juce::juce_audio_processors juce::juce_audio_utils
-        juce::juce_cryptography juce::juce_dsp
-    PUBLIC
-        PkgConfig::QUELVORA_SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS})
+        juce::juce_cryptography juce::juce_dsp)
 target_compile_definitions(quelvora_framework
     PRIVATE ${QUELVORA_JUCE_DEFINITIONS}
     INTERFACE $<TARGET_PROPERTY:quelvora_framework,COMPILE_DEFINITIONS>)

@@ -188,14 +188,22 @@ TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
 
         clickRescanVerifiedToggle (*window);
         clickScanButton (*window);
-        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs (random)));
+
+        // Every other kill comes at a random moment of the scan; the others come the moment the rescan
+        // has taken the verified entries out of the database, however fast the workers are.
+        if (run % 2 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (delayMs (random)));
+        else
+            for (int i = 0; i < 2000 && entriesMissingFrom (database, verified).isEmpty(); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
         scanner.kill();
 
         if (! entriesMissingFrom (database, verified).isEmpty())
             ++killsDuringTheRescan;
     }
 
-    // Most kills came while the rescan had verified entries out of the database.
+    // Many kills came while the rescan had verified entries out of the database.
     EXPECT_GE (killsDuringTheRescan, kills / 3);
 }
 

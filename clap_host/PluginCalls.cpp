@@ -291,7 +291,7 @@ namespace quelvora::clap_host
         return canLoadPresets() && presetLoadExt->from_location (plugin, kind, location, loadKey);
     }
 
-    juce::String PluginCalls::descriptorId() const
+    std::optional<juce::String> PluginCalls::descriptorId() const
     {
         if (plugin == nullptr || plugin->desc == nullptr || plugin->desc->id == nullptr)
             return {};

@@ -172,8 +172,8 @@ namespace quelvora::clap_host
         bool canLoadPresets() const { return presetLoadExt != nullptr && presetLoadExt->from_location != nullptr; }
         bool loadPreset (juce::uint32 kind, const char* location, const char* loadKey);
 
-        /** The id of the plug-in's own descriptor (empty without one): what its presets are keyed by. */
-        juce::String descriptorId() const;
+        /** The id of the plug-in's own descriptor, nothing without one: what its presets are keyed by. */
+        std::optional<juce::String> descriptorId() const;
 
         //==============================================================================
         /** The window API editors embed plug-in windows with. */

@@ -174,7 +174,7 @@ namespace quelvora::clap_host
     {
         const auto pluginId = calls.descriptorId();
 
-        if (! calls.hasPresetLoad() || pluginId.isEmpty())
+        if (! calls.hasPresetLoad() || ! pluginId.has_value())
             return {};
 
         const std::lock_guard<std::mutex> guard (presetMutex);
@@ -185,7 +185,7 @@ namespace quelvora::clap_host
         presetsRequested = true;
 
         const std::weak_ptr<detail::HostContext> weakContext = hostContext;
-        presetList = presets::Store::get().request (module, pluginId, [weakContext]
+        presetList = presets::Store::get().request (module, *pluginId, [weakContext]
         {
             if (const auto context = weakContext.lock())
                 context->withOwner ([] (PluginInstance& owner)

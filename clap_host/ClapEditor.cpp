@@ -7,11 +7,6 @@
 
 namespace quelvora::clap_host
 {
-    namespace
-    {
-        constexpr const char* windowApi = "x11";
-    }
-
     //==============================================================================
     float editor_scale::effectiveScale (float desktopScale, float displayScale)
     {
@@ -29,14 +24,12 @@ namespace quelvora::clap_host
     }
 
     //==============================================================================
-    std::unique_ptr<Editor> Editor::create (PluginInstance& owner, const clap_plugin_t* plugin, const clap_plugin_gui_t* gui)
+    std::unique_ptr<Editor> Editor::create (PluginInstance& owner, PluginCalls& calls)
     {
-        std::unique_ptr<Editor> editor (new Editor (owner, plugin, gui));
+        JUCE_ASSERT_MESSAGE_THREAD
+        std::unique_ptr<Editor> editor (new Editor (owner, calls));
 
-        // A closed report not yet served belongs to an earlier window; it must not reach this one.
-        owner.hostContext->guiClosed = false;
-
-        if (! gui->create (plugin, windowApi, false))
+        if (! calls.guiCreate())
         {
             // Deleting it tells the processor; the plug-in has no window to destroy.
             editor->embed.removeClient();
@@ -45,20 +38,18 @@ namespace quelvora::clap_host
 
         editor->pluginGuiCreated = true;
 
-        if (gui->set_scale != nullptr)
-            gui->set_scale (plugin, (double) (editor->getDesktopScaleFactor() * editor->displayScale));
+        calls.guiSetScale ((double) (editor->getDesktopScaleFactor() * editor->displayScale));
 
         editor->resizeToPluginSize();
-        editor->setResizable (gui->can_resize != nullptr && gui->can_resize (plugin), false);
+        editor->setResizable (calls.guiCanResize(), false);
         return editor;
     }
 
-    Editor::Editor (PluginInstance& owner, const clap_plugin_t* createdPlugin, const clap_plugin_gui_t* pluginGui)
+    Editor::Editor (PluginInstance& owner, PluginCalls& pluginCalls)
         : juce::AudioProcessorEditor (owner),
           juce::ComponentMovementWatcher (this),
           instance (owner),
-          plugin (createdPlugin),
-          gui (pluginGui)
+          calls (pluginCalls)
     {
         setOpaque (true);
 
@@ -82,7 +73,7 @@ namespace quelvora::clap_host
         embed.removeClient();
 
         if (pluginGuiCreated)
-            gui->destroy (plugin);
+            calls.guiDestroy();
 
         processor.editorBeingDeleted (this);
     }
@@ -95,8 +86,7 @@ namespace quelvora::clap_host
 
     void Editor::passScaleToPlugin()
     {
-        if (gui->set_scale != nullptr)
-            gui->set_scale (plugin, (double) (getDesktopScaleFactor() * displayScale));
+        calls.guiSetScale ((double) (getDesktopScaleFactor() * displayScale));
     }
 
     void Editor::setSizeFromPlugin (juce::uint32 width, juce::uint32 height, int minimumSide)
@@ -115,29 +105,33 @@ namespace quelvora::clap_host
 
         juce::uint32 width = 0, height = 0;
 
-        if (gui->get_size (plugin, &width, &height) && width > 0 && height > 0)
+        if (calls.guiGetSize (width, height) && width > 0 && height > 0)
             setSizeFromPlugin (width, height, editor_scale::minimumEditorSide);
     }
 
     void Editor::applyPluginSize (juce::uint32 width, juce::uint32 height)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         setSizeFromPlugin (width, height, 0);
         embed.updateEmbeddedBounds();
     }
 
     void Editor::pluginWindowClosed()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
+
         if (! std::exchange (pluginGuiCreated, false))
             return;
 
         // CLAP's gui.h asks the host to answer a window the plug-in destroyed itself with destroy: only
         // then are the plug-in's GUI resources released, and only then may its GUI be created again.
-        gui->destroy (plugin);
+        calls.guiDestroy();
         repaint();
     }
 
     void Editor::displayScaleChanged (float newScale)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         displayScale = newScale;
 
         if (pluginGuiCreated)
@@ -167,18 +161,18 @@ namespace quelvora::clap_host
             addAndMakeVisible (embed);
 
             clap_window_t window {};
-            window.api = windowApi;
+            window.api = PluginCalls::windowApi;
             window.x11 = (clap_xwnd) embed.getHostWindowID();
 
             if (window.x11 != 0)
             {
-                if (gui->set_parent (plugin, &window))
+                if (calls.guiSetParent (window))
                 {
                     pluginWindowAttached = true;
                     mapEmbeddedWindows();
                     passScaleToPlugin();
                     resizeToPluginSize();
-                    gui->show (plugin);
+                    calls.guiShow();
                     embed.updateEmbeddedBounds();
                 }
                 else
@@ -222,7 +216,7 @@ namespace quelvora::clap_host
         if (! pluginGuiCreated || resizingFromPlugin || ! wasResized || getTopLevelComponent()->getPeer() == nullptr)
             return;
 
-        if (gui->can_resize == nullptr || ! gui->can_resize (plugin))
+        if (! calls.guiCanResize())
         {
             resizeToPluginSize();
             embed.setBounds (getLocalBounds());
@@ -233,8 +227,7 @@ namespace quelvora::clap_host
             auto width = (juce::uint32) juce::jmax (1, editor_scale::toPlugin (getWidth(), s));
             auto height = (juce::uint32) juce::jmax (1, editor_scale::toPlugin (getHeight(), s));
 
-            if (gui->adjust_size != nullptr)
-                gui->adjust_size (plugin, &width, &height);
+            calls.guiAdjustSize (width, height);
 
             {
                 const juce::ScopedValueSetter<bool> fromPlugin (resizingFromPlugin, true);
@@ -245,8 +238,8 @@ namespace quelvora::clap_host
                     setSize (logicalWidth, logicalHeight);
             }
 
-            if (pluginWindowAttached && gui->set_size != nullptr)
-                gui->set_size (plugin, width, height);
+            if (pluginWindowAttached)
+                calls.guiSetSize (width, height);
 
             embed.setBounds (getLocalBounds());
         }

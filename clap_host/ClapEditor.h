@@ -5,7 +5,7 @@
 */
 #pragma once
 
-#include "clap_host/ClapAbi.h"
+#include "clap_host/PluginCalls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -38,9 +38,9 @@ namespace quelvora::clap_host
     {
     public:
         //==============================================================================
-        /** The editor of an instance whose GUI supports "x11", or null when there is none or the
-            plug-in refuses to create its window. */
-        static std::unique_ptr<Editor> create (PluginInstance& owner, const clap_plugin_t* plugin, const clap_plugin_gui_t* gui);
+        /** The editor of an instance whose GUI supports "x11" (calls.hasX11Gui() answered true), or
+            null when the plug-in refuses to create its window. */
+        static std::unique_ptr<Editor> create (PluginInstance& owner, PluginCalls& calls);
 
         /** Destroys the plug-in's GUI unless that was done when the plug-in reported its window gone. */
         ~Editor() override;
@@ -65,8 +65,7 @@ namespace quelvora::clap_host
 
         //==============================================================================
         PluginInstance& instance;
-        const clap_plugin_t* const plugin;
-        const clap_plugin_gui_t* const gui;
+        PluginCalls& calls;
         bool pluginGuiCreated = false;
         bool pluginWindowAttached = false;
         bool resizingFromPlugin = false;
@@ -74,7 +73,7 @@ namespace quelvora::clap_host
 
     private:
         //==============================================================================
-        Editor (PluginInstance& owner, const clap_plugin_t* plugin, const clap_plugin_gui_t* gui);
+        Editor (PluginInstance& owner, PluginCalls& pluginCalls);
 
         void componentPeerChanged() override;
         void componentVisibilityChanged() override;

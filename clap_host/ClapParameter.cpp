@@ -10,13 +10,6 @@ namespace quelvora::clap_host
 {
     namespace
     {
-        /** CLAP lets the host ask for texts only on the main thread, and never while it acts as the
-            audio thread. */
-        bool mayAskForTexts()
-        {
-            return juce::MessageManager::existsAndIsCurrentThread() && ! detail::audioThreadRole;
-        }
-
         /** How long a value text may be at most, whatever the plug-in writes. */
         constexpr int maximumValueStringLength = 1024;
 
@@ -37,7 +30,7 @@ namespace quelvora::clap_host
     {
         value = juce::jlimit (0.0f, 1.0f, newValue);
         pendingToPlugin = true;
-        instance.paramsPendingToPlugin = true;
+        instance.hostChangedParameters();
     }
 
     float ClapParameter::getDefaultValue() const { return (float) detail::normalisedValue (info, info.default_value); }
@@ -120,7 +113,7 @@ namespace quelvora::clap_host
     //==============================================================================
     void PluginInstance::rebuildParameters()
     {
-        if (paramsExt == nullptr)
+        if (! calls.hasParams())
             return;
 
         const juce::SpinLock::ScopedLockType lock (processLock);
@@ -128,19 +121,17 @@ namespace quelvora::clap_host
         for (auto* parameter : parameters)
             parameter->present = false;
 
-        const auto count = paramsExt->count (plugin);
+        const auto count = calls.paramCount();
 
         for (juce::uint32 index = 0; index < count; ++index)
         {
             clap_param_info_t info {};
 
-            if (! paramsExt->get_info (plugin, index, &info))
+            if (! calls.paramInfo (index, info))
                 continue;
 
             auto plain = info.default_value;
-
-            if (paramsExt->get_value != nullptr)
-                paramsExt->get_value (plugin, info.id, &plain);
+            calls.paramValue (info.id, plain);
 
             if (auto* known = parameterWithId (info.id))
             {
@@ -163,27 +154,24 @@ namespace quelvora::clap_host
                 bypassParameter = parameter;
         }
 
-        if (eventStorage.size() < eventSlotsWanted())
-        {
-            eventStorage.resize (eventSlotsWanted());
-            eventCount = 0;
-        }
+        if (staging.eventCapacity() < eventSlotsWanted())
+            staging.resizeEvents (eventSlotsWanted());
     }
 
     void PluginInstance::refreshParameterInfo()
     {
-        if (paramsExt == nullptr)
+        if (! calls.hasParams())
             return;
 
         // The thread that processes reads the info (range, flags, cookie) while it holds the lock.
         const juce::SpinLock::ScopedLockType lock (processLock);
-        const auto count = paramsExt->count (plugin);
+        const auto count = calls.paramCount();
 
         for (juce::uint32 index = 0; index < count; ++index)
         {
             clap_param_info_t info {};
 
-            if (! paramsExt->get_info (plugin, index, &info))
+            if (! calls.paramInfo (index, info))
                 continue;
 
             if (auto* known = parameterWithId (info.id))
@@ -196,14 +184,14 @@ namespace quelvora::clap_host
 
     void PluginInstance::refreshParameterValues()
     {
-        if (paramsExt == nullptr || paramsExt->get_value == nullptr)
+        if (! calls.canReadParamValues())
             return;
 
         for (auto* parameter : parameters)
         {
             double plain = 0.0;
 
-            if (! parameter->present || ! paramsExt->get_value (plugin, parameter->info.id, &plain))
+            if (! parameter->present || ! calls.paramValue (parameter->info.id, plain))
                 continue;
 
             const auto normalised = (float) detail::normalisedValue (parameter->info, plain);
@@ -215,13 +203,10 @@ namespace quelvora::clap_host
 
     juce::String PluginInstance::valueToText (const ClapParameter& parameter, double plain) const
     {
-        if (paramsExt != nullptr && paramsExt->value_to_text != nullptr && mayAskForTexts())
-        {
-            char text[valueTextCapacity] = {};
+        char text[valueTextCapacity] = {};
 
-            if (paramsExt->value_to_text (plugin, parameter.info.id, plain, text, valueTextCapacity))
-                return pluginText (text, sizeof (text));
-        }
+        if (calls.valueToText (parameter.info.id, plain, text, valueTextCapacity))
+            return pluginText (text, sizeof (text));
 
         if (parameter.isStepped())
             return juce::String (std::isnan (plain) ? 0 : (int) juce::jlimit ((double) INT_MIN, (double) INT_MAX, std::round (plain)));
@@ -231,14 +216,6 @@ namespace quelvora::clap_host
 
     std::optional<double> PluginInstance::textToValue (const ClapParameter& parameter, const juce::String& text) const
     {
-        if (paramsExt == nullptr || paramsExt->text_to_value == nullptr || ! mayAskForTexts())
-            return {};
-
-        double plain = 0.0;
-
-        if (! paramsExt->text_to_value (plugin, parameter.info.id, text.toRawUTF8(), &plain))
-            return {};
-
-        return plain;
+        return calls.textToValue (parameter.info.id, text.toRawUTF8());
     }
 }

@@ -6,8 +6,6 @@
 
 namespace quelvora::clap_host::detail
 {
-    thread_local bool audioThreadRole = false;
-
     namespace
     {
         HostContext& contextOf (const clap_host_t* host)
@@ -17,7 +15,18 @@ namespace quelvora::clap_host::detail
 
         bool onMessageThread()
         {
-            return juce::MessageManager::existsAndIsCurrentThread();
+            return PluginCalls::onMessageThread();
+        }
+
+        /** CLAP ties the function to the main thread: elsewhere the call is refused, and the plug-in
+            named for making it. */
+        bool onMainThreadFor (const clap_host_t* host, const char* call)
+        {
+            if (onMessageThread())
+                return true;
+
+            contextOf (host).calls.misbehaved (PluginCalls::Fault::wrongThread, call);
+            return false;
         }
 
         /** The name log lines give the plug-in: its own name while an instance hosts it, "plug-in"
@@ -47,7 +56,7 @@ namespace quelvora::clap_host::detail
         const clap_host_log_t logExtension { log };
 
         //==============================================================================
-        bool isMainThread (const clap_host_t*)  { return onMessageThread() && ! audioThreadRole; }
+        bool isMainThread (const clap_host_t*)  { return PluginCalls::actsAsMainThread(); }
         bool isAudioThread (const clap_host_t*) { return audioThreadRole; }
 
         const clap_host_thread_check_t threadCheckExtension { isMainThread, isAudioThread };
@@ -136,7 +145,7 @@ namespace quelvora::clap_host::detail
         //==============================================================================
         bool registerTimer (const clap_host_t* host, uint32_t periodMs, clap_id* timerId)
         {
-            if (! onMessageThread() || timerId == nullptr)
+            if (! onMainThreadFor (host, "called register_timer off the main thread") || timerId == nullptr)
                 return false;
 
             auto& context = contextOf (host);
@@ -152,7 +161,7 @@ namespace quelvora::clap_host::detail
 
         bool unregisterTimer (const clap_host_t* host, clap_id timerId)
         {
-            if (! onMessageThread())
+            if (! onMainThreadFor (host, "called unregister_timer off the main thread"))
                 return false;
 
             return contextOf (host).timers.erase (timerId) > 0;
@@ -179,12 +188,9 @@ namespace quelvora::clap_host::detail
             {
                 const auto registered = context.fds.find (readyFd);
 
-                if (registered == context.fds.end() || context.plugin == nullptr
-                    || context.pluginPosixFdSupport == nullptr || context.pluginPosixFdSupport->on_fd == nullptr)
-                    return;
-
                 // The plug-in is told the flags it registered with, not the events that occurred.
-                context.pluginPosixFdSupport->on_fd (context.plugin, readyFd, registered->second);
+                if (registered != context.fds.end())
+                    context.calls.onFd (readyFd, registered->second);
             }, pollEventsFor (flags));
 
             context.fds[fd] = flags;
@@ -192,7 +198,7 @@ namespace quelvora::clap_host::detail
 
         bool registerFd (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
         {
-            if (! onMessageThread())
+            if (! onMainThreadFor (host, "called register_fd off the main thread"))
                 return false;
 
             auto& context = contextOf (host);
@@ -206,7 +212,7 @@ namespace quelvora::clap_host::detail
 
         bool modifyFd (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
         {
-            if (! onMessageThread())
+            if (! onMainThreadFor (host, "called modify_fd off the main thread"))
                 return false;
 
             auto& context = contextOf (host);
@@ -221,7 +227,7 @@ namespace quelvora::clap_host::detail
 
         bool unregisterFd (const clap_host_t* host, int fd)
         {
-            if (! onMessageThread())
+            if (! onMainThreadFor (host, "called unregister_fd off the main thread"))
                 return false;
 
             auto& context = contextOf (host);
@@ -236,10 +242,10 @@ namespace quelvora::clap_host::detail
         const clap_host_posix_fd_support_t posixFdSupportExtension { registerFd, modifyFd, unregisterFd };
 
         //==============================================================================
-        void presetLoadOnError (const clap_host_t*, uint32_t, const char* location, const char* loadKey,
+        void presetLoadOnError (const clap_host_t* host, uint32_t, const char* location, const char* loadKey,
                                 int32_t, const char* message)
         {
-            if (! onMessageThread())
+            if (! onMainThreadFor (host, "reported a preset-load error off the main thread"))
                 return;
 
             juce::Logger::writeToLog ("[CLAP] preset could not be loaded: " + pluginText (location) + " "
@@ -250,7 +256,7 @@ namespace quelvora::clap_host::detail
         // owner (a scan probe, or an instance being deleted) or a preset list there is nothing to update.
         void presetLoadLoaded (const clap_host_t* host, uint32_t kind, const char* location, const char* loadKey)
         {
-            if (! onMessageThread())
+            if (! onMainThreadFor (host, "reported a loaded preset off the main thread"))
                 return;
 
             contextOf (host).withOwner ([&] (PluginInstance& instance) { instance.presetReportedLoaded (kind, pluginText (location), pluginText (loadKey)); });
@@ -285,8 +291,8 @@ namespace quelvora::clap_host::detail
     //==============================================================================
     void HostContext::ClapTimer::timerCallback()
     {
-        if (context.plugin != nullptr && context.pluginTimerSupport != nullptr && context.pluginTimerSupport->on_timer != nullptr)
-            context.pluginTimerSupport->on_timer (context.plugin, id);
+        JUCE_ASSERT_MESSAGE_THREAD
+        context.calls.onTimer (id);
     }
 
     //==============================================================================
@@ -326,6 +332,9 @@ namespace quelvora::clap_host::detail
 
     void HostContext::deleteTimersAndDescriptors()
     {
+        // Timers and descriptors are only registered on the message thread, so only there are there any.
+        jassert ((timers.empty() && fds.empty()) || PluginCalls::onMessageThread());
+
         timers.clear();
 
         for (const auto& registered : fds)
@@ -337,12 +346,6 @@ namespace quelvora::clap_host::detail
     void HostContext::releasePlugin()
     {
         deleteTimersAndDescriptors();
-
-        if (plugin != nullptr && plugin->destroy != nullptr)
-            plugin->destroy (plugin);
-
-        plugin = nullptr;
-        pluginTimerSupport = nullptr;
-        pluginPosixFdSupport = nullptr;
+        calls.destroy();
     }
 }

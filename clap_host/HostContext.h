@@ -10,6 +10,7 @@
 #pragma once
 
 #include "clap_host/ClapAbi.h"
+#include "clap_host/PluginCalls.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,21 +26,6 @@ namespace quelvora::clap_host
 
     namespace detail
     {
-        /** True while the calling thread acts as the plug-in's audio thread. The hosted instance sets it,
-            saving and restoring the previous value, around every call it makes as the audio thread. */
-        extern thread_local bool audioThreadRole;
-
-        /** Acts as the plug-in's audio thread for as long as it lives, then restores the previous role. */
-        struct ScopedAudioThreadRole
-        {
-            ScopedAudioThreadRole() : previous (audioThreadRole) { audioThreadRole = true; }
-            ~ScopedAudioThreadRole() { audioThreadRole = previous; }
-
-            const bool previous;
-
-            JUCE_DECLARE_NON_COPYABLE (ScopedAudioThreadRole)
-        };
-
         class HostContext
         {
         public:
@@ -69,9 +55,9 @@ namespace quelvora::clap_host
             /** The host's get_extension: the record for a known extension id, null otherwise. Any thread. */
             static const void* getExtension (const clap_host_t* host, const char* extensionId);
 
-            /** Releases the plug-in, on the message thread: deletes every timer, removes every descriptor
-                callback, calls destroy (when the plug-in has one) and forgets the plug-in and its
-                extensions. */
+            /** Releases the plug-in: deletes every timer, removes every descriptor callback and destroys
+                the plug-in. A hosted instance releases it on the message thread (or where there is no
+                message loop); a scan where it probed it. */
             void releasePlugin();
 
             /** Shortest and longest timer period a plug-in gets, in milliseconds. */
@@ -107,9 +93,8 @@ namespace quelvora::clap_host
                 return false;
             }
 
-            /** Set by the owner after the plug-in's init succeeded; null after destroy. Message thread. */
-            const clap_plugin_t* plugin = nullptr;
-            const clap_plugin_timer_support_t* pluginTimerSupport = nullptr;
+            /** Every call into the plug-in; attached by whoever created it, before its init. */
+            PluginCalls calls;
 
             // Request flags: set by the callbacks on any thread, exchanged to false by their consumer.
             std::atomic<bool> restartRequested { false };
@@ -131,8 +116,6 @@ namespace quelvora::clap_host
             /** The plug-in's timers by id; message thread only. */
             std::map<clap_id, std::unique_ptr<ClapTimer>> timers;
             juce::uint32 nextTimerId = 1;
-
-            const clap_plugin_posix_fd_support_t* pluginPosixFdSupport = nullptr;
 
             /** Registered descriptors and the CLAP flags they were registered with; message thread only. */
             std::map<int, juce::uint32> fds;

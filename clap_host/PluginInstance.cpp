@@ -5,16 +5,6 @@ namespace quelvora::clap_host
 {
     namespace
     {
-        /** Every function a CLAP plug-in must provide; a plug-in without one of them is refused rather
-            than called through a null pointer. */
-        bool hasRequiredFunctions (const clap_plugin_t& plugin)
-        {
-            return plugin.init != nullptr && plugin.destroy != nullptr && plugin.activate != nullptr
-                && plugin.deactivate != nullptr && plugin.start_processing != nullptr
-                && plugin.stop_processing != nullptr && plugin.reset != nullptr && plugin.process != nullptr
-                && plugin.get_extension != nullptr;
-        }
-
         /** The widest bus a CLAP port becomes. */
         constexpr juce::uint32 maximumBusChannels = 64;
 
@@ -32,17 +22,16 @@ namespace quelvora::clap_host
         /** One bus per declared port of one direction; false with the error set when a port's info
             cannot be read, because the plug-in expects a buffer for each port it declares. */
         template <typename BusesProperties>
-        bool addBusesForPorts (BusesProperties& buses, const clap_plugin_t& plugin,
-                               const clap_plugin_audio_ports_t& ports, bool isInput, const juce::String& name,
+        bool addBusesForPorts (BusesProperties& buses, PluginCalls& calls, bool isInput, const juce::String& name,
                                juce::String& errorText)
         {
-            const auto count = ports.count (&plugin, isInput);
+            const auto count = calls.audioPortCount (isInput);
 
             for (juce::uint32 k = 0; k < count; ++k)
             {
                 clap_audio_port_info_t info {};
 
-                if (! ports.get (&plugin, k, isInput, &info))
+                if (! calls.audioPortInfo (k, isInput, info))
                 {
                     errorText = name + ": the audio " + (isInput ? "input" : "output") + " port "
                                 + juce::String (k + 1) + " cannot be read";
@@ -66,14 +55,11 @@ namespace quelvora::clap_host
         {
             std::shared_ptr<Module> module;
             std::shared_ptr<detail::HostContext> context;
-            const clap_plugin_t* plugin;
-            bool wasActive;
 
             void run()
             {
-                if (wasActive)
-                    plugin->deactivate (plugin);
-
+                context->calls.reportDeferredFaults();
+                context->calls.deactivate();
                 context->releasePlugin();
                 context.reset();
                 module.reset();
@@ -141,75 +127,46 @@ namespace quelvora::clap_host
             return {};
         }
 
-        context->plugin = plugin;
+        auto& calls = context->calls;
+        calls.attach (plugin, pluginText (chosen->id));
 
-        if (! hasRequiredFunctions (*plugin))
+        if (! calls.hasRequiredFunctions())
         {
             context->releasePlugin();
             errorText = description.name + " lacks functions every CLAP plug-in must have";
             return {};
         }
 
-        if (! plugin->init (plugin))
+        if (! calls.init())
         {
             context->releasePlugin();
             errorText = description.name + " failed to initialise";
             return {};
         }
 
-        context->pluginTimerSupport = static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
-        context->pluginPosixFdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
-
         BusesProperties buses;
-        const auto* ports = static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));
 
-        if (ports != nullptr && ports->count != nullptr && ports->get != nullptr)
+        if (! addBusesForPorts (buses, calls, true, description.name, errorText)
+            || ! addBusesForPorts (buses, calls, false, description.name, errorText))
         {
-            if (! addBusesForPorts (buses, *plugin, *ports, true, description.name, errorText)
-                || ! addBusesForPorts (buses, *plugin, *ports, false, description.name, errorText))
-            {
-                context->releasePlugin();
-                return {};
-            }
+            context->releasePlugin();
+            return {};
         }
 
-        std::unique_ptr<PluginInstance> instance (new PluginInstance (std::move (module), std::move (context), plugin,
-                                                                      description, buses));
+        std::unique_ptr<PluginInstance> instance (new PluginInstance (std::move (module), std::move (context), description, buses));
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
         return instance;
     }
 
     PluginInstance::PluginInstance (std::shared_ptr<Module> loadedModule, std::shared_ptr<detail::HostContext> context,
-                                    const clap_plugin_t* createdPlugin, const juce::PluginDescription& createdFrom,
-                                    const BusesProperties& buses)
+                                    const juce::PluginDescription& createdFrom, const BusesProperties& buses)
         : juce::AudioPluginInstance (buses),
           module (std::move (loadedModule)),
           hostContext (std::move (context)),
-          plugin (createdPlugin),
+          calls (hostContext->calls),
           description (createdFrom)
     {
         description.pluginFormatName = "CLAP";
-
-        if (const auto* params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
-            params != nullptr && params->count != nullptr && params->get_info != nullptr)
-            paramsExt = params;
-
-        if (const auto* state = extension<clap_plugin_state_t> (CLAP_EXT_STATE); state != nullptr && state->save != nullptr && state->load != nullptr)
-            stateExt = state;
-
-        if (const auto* latency = extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY); latency != nullptr && latency->get != nullptr)
-            latencyExt = latency;
-
-        if (const auto* tail = extension<clap_plugin_tail_t> (CLAP_EXT_TAIL); tail != nullptr && tail->get != nullptr)
-            tailExt = tail;
-
-        if (const auto* notes = extension<clap_plugin_note_ports_t> (CLAP_EXT_NOTE_PORTS); notes != nullptr && notes->count != nullptr && notes->get != nullptr)
-            notePortsExt = notes;
-
-        presetLoadExt = extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD);
-
-        if (presetLoadExt == nullptr)
-            presetLoadExt = extension<clap_plugin_preset_load_t> (CLAP_EXT_PRESET_LOAD_COMPAT);
 
         for (int bus = 0; bus < getBusCount (true); ++bus)
             inputPortChannels.push_back ((juce::uint32) getBus (true, bus)->getDefaultLayout().size());
@@ -217,17 +174,8 @@ namespace quelvora::clap_host
         for (int bus = 0; bus < getBusCount (false); ++bus)
             outputPortChannels.push_back ((juce::uint32) getBus (false, bus)->getDefaultLayout().size());
 
-        inputEventList.slots = &eventStorage;
-        inputEventList.count = &eventCount;
-        inputEvents.ctx = &inputEventList;
-        inputEvents.size = detail::InputEventList::sizeCallback;
-        inputEvents.get = detail::InputEventList::getCallback;
-
         readNotePorts();
         rebuildParameters();
-
-        outputEvents.ctx = this;
-        outputEvents.try_push = tryPushOutputEvent;
 
         // Last: from here on host callbacks on any thread may reach this instance.
         hostContext->owner.exchange (this);
@@ -245,39 +193,26 @@ namespace quelvora::clap_host
             hostContext->owner.exchange (nullptr);
         }
 
-        auto release = std::make_shared<PluginRelease> (PluginRelease { module, hostContext, plugin, stopAndMarkInactive() });
+        stopAndMarkInactive();
+        auto release = std::make_shared<PluginRelease> (PluginRelease { module, hostContext });
 
         // CLAP's deactivate and destroy belong to the main thread; the release keeps the library
         // and the host context alive until it has run there.
-        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || juce::MessageManager::existsAndIsCurrentThread()
-            || ! juce::MessageManager::callAsync ([release] { release->run(); }))
+        if (PluginCalls::onMainThreadOrWithoutLoop() || ! juce::MessageManager::callAsync ([release] { release->run(); }))
             release->run();
-    }
-
-    template <typename Extension>
-    const Extension* PluginInstance::extension (const char* id) const
-    {
-        return static_cast<const Extension*> (plugin->get_extension (plugin, id));
     }
 
     //==============================================================================
     bool PluginInstance::stopAndMarkInactive()
     {
         const juce::SpinLock::ScopedLockType lock (processLock);
-
-        if (processing.exchange (false))
-        {
-            const detail::ScopedAudioThreadRole role;
-            plugin->stop_processing (plugin);
-        }
-
-        return active.exchange (false);
+        return calls.stopAndMarkInactive();
     }
 
     void PluginInstance::deactivatePlugin()
     {
         if (stopAndMarkInactive())
-            plugin->deactivate (plugin);
+            calls.deactivate();
     }
 
     void PluginInstance::releaseResources()
@@ -289,7 +224,7 @@ namespace quelvora::clap_host
     {
         const auto frames = (juce::uint32) juce::jmax (blockSize, minimumActivationFrames);
 
-        if (active && sampleRate == activeSampleRate && maxFrames >= frames)
+        if (calls.isActive() && sampleRate == activeSampleRate && maxFrames >= frames)
             return;
 
         deactivatePlugin();
@@ -298,92 +233,60 @@ namespace quelvora::clap_host
 
     void PluginInstance::activatePlugin (double sampleRate, juce::uint32 maximumFrames)
     {
+        jassert (PluginCalls::onMainThreadOrWithoutLoop());
+
         {
             const juce::SpinLock::ScopedLockType lock (processLock);
             maxFrames = maximumFrames;
             activeSampleRate = sampleRate;
-            rebuildStaging();
-
-            eventStorage.resize (eventSlotsWanted());
-            eventCount = 0;
+            staging.rebuild (stagingPorts (true, inputPortChannels), stagingPorts (false, outputPortChannels), maxFrames);
+            staging.resizeEvents (eventSlotsWanted());
             midiOut.ensureSize (midiOutReserveBytes);
         }
 
-        if (! plugin->activate (plugin, sampleRate, 1, maximumFrames))
+        if (! calls.activate (sampleRate, 1, maximumFrames))
         {
             juce::Logger::writeToLog ("[CLAP] " + getName() + " refused to activate at " + juce::String (sampleRate)
                                       + " Hz / " + juce::String (maximumFrames));
             return;
         }
 
-        active = true;
         hostContext->latencyChanged = false;
         updateLatency();
     }
 
     void PluginInstance::updateLatency()
     {
-        if (latencyExt == nullptr || ! active)
+        const auto reported = calls.latency();
+
+        if (! reported.has_value())
             return;
 
-        const auto latency = (int) juce::jmin (latencyExt->get (plugin), maximumLatencySamples);
+        const auto latency = (int) juce::jmin (*reported, maximumLatencySamples);
 
         if (latency != getLatencySamples())
             setLatencySamples (latency);
     }
 
-    void PluginInstance::rebuildStaging()
+    std::vector<AudioStaging::Port> PluginInstance::stagingPorts (bool isInput, const std::vector<juce::uint32>& portChannels) const
     {
-        const auto stage = [this] (bool isInput, const std::vector<juce::uint32>& portChannels,
-                                   std::vector<clap_audio_buffer_t>& buffers, std::vector<std::vector<float*>>& pointers,
-                                   std::vector<std::vector<int>>& maps, std::vector<std::vector<float>>& scratch)
+        std::vector<AudioStaging::Port> ports;
+
+        for (size_t j = 0; j < portChannels.size(); ++j)
         {
-            const auto busCount = portChannels.size();
-            buffers.assign (busCount, clap_audio_buffer_t {});
-            pointers.assign (busCount, {});
-            maps.assign (busCount, {});
-            scratch.assign (busCount, {});
+            const auto* bus = getBus (isInput, (int) j);
+            ports.push_back ({ portChannels[j], bus != nullptr && bus->isEnabled() ? bus->getNumberOfChannels() : 0 });
+        }
 
-            // processBlock's buffer holds the channels of the buses one bus after another, a disabled
-            // bus taking none (what getChannelIndexInProcessBlockBuffer answers); the running count
-            // keeps this linear, where asking the framework per channel walks every bus before it.
-            int firstChannelOfBus = 0;
-
-            for (size_t j = 0; j < busCount; ++j)
-            {
-                const auto channels = portChannels[j];
-                scratch[j].assign ((size_t) channels * maxFrames, 0.0f);
-                maps[j].assign (channels, -1);
-
-                for (juce::uint32 k = 0; k < channels; ++k)
-                    pointers[j].push_back (scratch[j].data() + (size_t) k * maxFrames);
-
-                if (const auto* bus = getBus (isInput, (int) j); bus != nullptr && bus->isEnabled())
-                {
-                    for (int k = 0; k < juce::jmin ((int) channels, bus->getNumberOfChannels()); ++k)
-                        maps[j][(size_t) k] = firstChannelOfBus + k;
-
-                    firstChannelOfBus += bus->getNumberOfChannels();
-                }
-
-                buffers[j].data32 = pointers[j].data();
-                buffers[j].channel_count = channels;
-            }
-        };
-
-        stage (true, inputPortChannels, inputBuffers, inputChannelPointers, inputChannelMap, inputScratch);
-        stage (false, outputPortChannels, outputBuffers, outputChannelPointers, outputChannelMap, outputScratch);
+        return ports;
     }
 
     void PluginInstance::reset()
     {
         const juce::SpinLock::ScopedTryLockType lock (processLock);
 
-        if (! lock.isLocked() || ! active)
-            return;
-
-        const detail::ScopedAudioThreadRole role;
-        plugin->reset (plugin);
+        if (lock.isLocked())
+            calls.reset();
     }
 
     //==============================================================================
@@ -399,11 +302,15 @@ namespace quelvora::clap_host
 
     double PluginInstance::getTailLengthSeconds() const
     {
-        if (tailExt == nullptr || ! active || ! (getSampleRate() > 0.0))
+        if (! (getSampleRate() > 0.0))
             return 0.0;
 
-        const auto tail = tailExt->get (plugin);
-        return tail > longestFiniteTailSamples ? tailForeverSeconds : tail / getSampleRate();
+        const auto tail = calls.tail();
+
+        if (! tail.has_value())
+            return 0.0;
+
+        return *tail > longestFiniteTailSamples ? tailForeverSeconds : *tail / getSampleRate();
     }
 
     juce::AudioProcessorParameter* PluginInstance::getBypassParameter() const { return bypassParameter; }
@@ -443,12 +350,12 @@ namespace quelvora::clap_host
         useClapNoteEvents = false;
         producesMidiEvents = false;
 
-        if (notePortsExt == nullptr)
+        if (! calls.hasNotePorts())
             return;
 
         clap_note_port_info_t info {};
 
-        if (notePortsExt->count (plugin, true) > 0 && notePortsExt->get (plugin, 0, true, &info))
+        if (calls.notePortCount (true) > 0 && calls.notePortInfo (0, true, info))
         {
             noteInputPort = 0;
             noteDialects = info.supported_dialects;
@@ -459,6 +366,6 @@ namespace quelvora::clap_host
             useClapNoteEvents = speaksClap && (prefersClap || ! speaksMidi);
         }
 
-        producesMidiEvents = notePortsExt->count (plugin, false) > 0;
+        producesMidiEvents = calls.notePortCount (false) > 0;
     }
 }

@@ -4,13 +4,14 @@
     Two threads use it, as CLAP requires: the message thread (creation, activation, parameters'
     texts, destruction's last steps) and whatever thread calls processBlock (the audio thread).
     processLock separates them: the message thread takes it, processBlock only ever tries it and
-    silences the block when it is busy. Every call that CLAP reserves for the audio thread is made with
-    detail::audioThreadRole set, also when the message thread makes it.
+    silences the block when it is busy. Every call into the plug-in goes through its PluginCalls, which
+    makes the calls CLAP reserves for the audio thread with detail::audioThreadRole set, also when the
+    message thread makes them.
 */
 #pragma once
 
+#include "clap_host/AudioStaging.h"
 #include "clap_host/ClapParameter.h"
-#include "clap_host/EventLists.h"
 #include "clap_host/HostContext.h"
 #include "clap_host/Module.h"
 #include "clap_host/PluginText.h"
@@ -83,9 +84,6 @@ namespace quelvora::clap_host
         /** The millisecond counter housekeeping compares with lastProcessMs; tests move it. */
         static juce::uint32 (*housekeepingClock)();
 
-        /** The plug-in's GUI extension when it can open an embedded "x11" window, else null. */
-        const clap_plugin_gui_t* x11Gui() const;
-
         //==============================================================================
         /** Builds the staging for the buses and calls the plug-in's activate; a refusal is logged and
             leaves the instance silent. Message thread. */
@@ -114,6 +112,9 @@ namespace quelvora::clap_host
 
         /** The instance's try_push: what the plug-in reports while it processes or flushes. */
         static bool tryPushOutputEvent (const clap_output_events_t* list, const clap_event_header_t* event);
+
+        /** A parameter was set by the host: the change goes to the plug-in with the next block or flush. */
+        void hostChangedParameters() { paramsPendingToPlugin = true; }
 
         /** Restores a state block on the message thread: through "clap.state", or from the parameter
             document when the plug-in has no state of its own. */
@@ -154,27 +155,18 @@ namespace quelvora::clap_host
 
     private:
         //==============================================================================
-        friend class ClapParameter;
-        friend class Editor;
-
         PluginInstance (std::shared_ptr<Module> loadedModule, std::shared_ptr<detail::HostContext> context,
-                        const clap_plugin_t* createdPlugin, const juce::PluginDescription& createdFrom,
-                        const BusesProperties& buses);
+                        const juce::PluginDescription& createdFrom, const BusesProperties& buses);
 
-        template <typename Extension>
-        const Extension* extension (const char* id) const;
-
-        /** Stops processing (as the audio thread) and clears active, under processLock; true when the
-            plug-in was active, so the caller deactivates it outside the lock. */
+        /** Stops processing (as the audio thread) and marks the plug-in inactive, under processLock;
+            true when it was active, so the caller deactivates it outside the lock. */
         bool stopAndMarkInactive();
 
-        void rebuildStaging();
-        void growEventStorage (size_t slots);
+        std::vector<AudioStaging::Port> stagingPorts (bool isInput, const std::vector<juce::uint32>& portChannels) const;
         size_t eventSlotsWanted() const { return 2 * parameters.size() + eventSlotsBesideParameters; }
         void appendPendingParameterEvents();
         void silence (juce::AudioBuffer<float>& buffer, int start, int length) const;
         void processSubBlocks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
-        void copyOutput (juce::AudioBuffer<float>& buffer, int offset, int length);
         ClapParameter* parameterWithId (clap_id id) const;
         void takeOutputEvent (const clap_event_header_t& event);
         void saveState (juce::MemoryBlock& block);
@@ -185,22 +177,16 @@ namespace quelvora::clap_host
         /** Keeps the library loaded for the life of the instance; released last. */
         std::shared_ptr<Module> module;
         std::shared_ptr<detail::HostContext> hostContext;
-        const clap_plugin_t* plugin = nullptr;
-        juce::PluginDescription description;
 
-        const clap_plugin_preset_load_t* presetLoadExt = nullptr;
+        /** The host context's calls into the plug-in. */
+        PluginCalls& calls;
+        juce::PluginDescription description;
 
         // The preset list and whether a request for it is outstanding; any thread.
         std::mutex presetMutex;
         presets::PresetList presetList;
         bool presetsRequested = false;
         std::atomic<int32_t> currentProgram { -1 };
-
-        const clap_plugin_params_t* paramsExt = nullptr;
-        const clap_plugin_state_t* stateExt = nullptr;
-        const clap_plugin_latency_t* latencyExt = nullptr;
-        const clap_plugin_tail_t* tailExt = nullptr;
-        const clap_plugin_note_ports_t* notePortsExt = nullptr;
 
         /** The channel count of each bus's default layout, in bus order. */
         std::vector<juce::uint32> inputPortChannels, outputPortChannels;
@@ -218,9 +204,8 @@ namespace quelvora::clap_host
         std::atomic<bool> paramsPendingToPlugin { false };
         std::atomic<bool> paramsChangedByPlugin { false };
 
-        /** Guards the activation state, the audio staging and the event storage. */
+        /** Guards the activation state, the audio staging and its event slots. */
         juce::SpinLock processLock;
-        std::atomic<bool> active { false }, processing { false };
 
         // Message thread, under processLock where the staging depends on them.
         double activeSampleRate = 0.0;
@@ -231,17 +216,8 @@ namespace quelvora::clap_host
         int32_t blockOffset = 0;
         std::atomic<juce::uint32> lastProcessMs { 0 };
 
-        // Audio staging, one element per bus, rebuilt at each activation under processLock.
-        std::vector<clap_audio_buffer_t> inputBuffers, outputBuffers;
-        std::vector<std::vector<float*>> inputChannelPointers, outputChannelPointers;
-        std::vector<std::vector<int>> inputChannelMap, outputChannelMap;
-        std::vector<std::vector<float>> inputScratch, outputScratch;
-
-        std::vector<detail::EventStorage> eventStorage;
-        std::atomic<juce::uint32> eventCount { 0 };
-        detail::InputEventList inputEventList;
-        clap_input_events_t inputEvents {};
-        clap_output_events_t outputEvents {};
+        /** Rebuilt at each activation under processLock; its output list reaches takeOutputEvent. */
+        AudioStaging staging { this, tryPushOutputEvent };
 
         juce::MidiBuffer midiOut;
         bool collectMidiOut = false;

@@ -14,12 +14,15 @@ namespace quelvora::clap_host
     // Every flag is taken with one exchange, so a request made while a tick runs is served by the next.
     void PluginInstance::timerCallback()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto& context = *hostContext;
 
-        if (context.callbackRequested.exchange (false) && plugin->on_main_thread != nullptr)
-            plugin->on_main_thread (plugin);
+        calls.reportDeferredFaults();
 
-        if (context.restartRequested.exchange (false) && active)
+        if (context.callbackRequested.exchange (false))
+            calls.onMainThread();
+
+        if (context.restartRequested.exchange (false) && calls.isActive())
         {
             const auto sampleRate = activeSampleRate;
             const auto frames = maxFrames;
@@ -72,7 +75,7 @@ namespace quelvora::clap_host
 
     void PluginInstance::flushParametersWhileIdle()
     {
-        const auto idle = housekeepingClock() - lastProcessMs.load() > flushAfterIdleMs || ! active;
+        const auto idle = housekeepingClock() - lastProcessMs.load() > flushAfterIdleMs || ! calls.isActive();
 
         if (! idle || ! (hostContext->paramsFlushRequested.load() || paramsPendingToPlugin.load()))
             return;
@@ -80,11 +83,11 @@ namespace quelvora::clap_host
         hostContext->paramsFlushRequested = false;
 
         // Without flush, host changes stay pending and reach the plug-in with the next block.
-        if (paramsExt == nullptr || paramsExt->flush == nullptr)
+        if (! calls.canFlushParams())
             return;
 
         const juce::SpinLock::ScopedLockType lock (processLock);
-        eventCount = 0;
+        staging.clearEvents();
 
         if (paramsPendingToPlugin.exchange (false))
             appendPendingParameterEvents();
@@ -93,17 +96,8 @@ namespace quelvora::clap_host
         collectMidiOut = false;
         blockOffset = 0;
 
-        if (active)
-        {
-            const detail::ScopedAudioThreadRole role;
-            paramsExt->flush (plugin, &inputEvents, &outputEvents);
-        }
-        else
-        {
-            paramsExt->flush (plugin, &inputEvents, &outputEvents);
-        }
-
-        eventCount = 0;
+        calls.flushParams (staging.inputEvents(), staging.outputEvents());
+        staging.clearEvents();
     }
 
     void PluginInstance::passParameterReports()
@@ -142,7 +136,7 @@ namespace quelvora::clap_host
             updateHostDisplay (parameterInfoChanged);
         }
 
-        if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0 && paramsExt != nullptr)
+        if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0 && calls.hasParams())
             refreshParameterValues();
 
         if ((flags & CLAP_PARAM_RESCAN_TEXT) != 0)
@@ -150,23 +144,15 @@ namespace quelvora::clap_host
     }
 
     //==============================================================================
-    const clap_plugin_gui_t* PluginInstance::x11Gui() const
-    {
-        const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
-
-        if (gui == nullptr || gui->is_api_supported == nullptr || gui->create == nullptr || gui->destroy == nullptr
-            || gui->get_size == nullptr || gui->set_parent == nullptr || gui->show == nullptr
-            || ! gui->is_api_supported (plugin, "x11", false))
-            return nullptr;
-
-        return gui;
-    }
-
-    bool PluginInstance::hasEditor() const { return x11Gui() != nullptr; }
+    bool PluginInstance::hasEditor() const { return calls.hasX11Gui(); }
 
     juce::AudioProcessorEditor* PluginInstance::createEditor()
     {
-        const auto* gui = x11Gui();
-        return gui != nullptr ? Editor::create (*this, plugin, gui).release() : nullptr;
+        if (! calls.hasX11Gui())
+            return nullptr;
+
+        // A closed report not yet served belongs to an earlier window; it must not reach the new one.
+        hostContext->guiClosed = false;
+        return Editor::create (*this, calls).release();
     }
 }

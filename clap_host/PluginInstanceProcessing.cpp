@@ -2,16 +2,12 @@
 #include "clap_host/PluginInstance.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 
 namespace quelvora::clap_host
 {
     namespace
     {
-        /** Channels this side keeps a note of when it copies the plug-in's output. */
-        constexpr int trackedOutputChannels = 64;
-
         /** A CLAP note channel as a MIDI channel (1 to 16). */
         int midiChannelFor (int16_t clapChannel)
         {
@@ -52,24 +48,14 @@ namespace quelvora::clap_host
             return;
         }
 
-        if (! active || numSamples < 1)
+        if (! calls.isActive() || numSamples < 1 || ! calls.startProcessing())
         {
             silence (buffer, 0, numSamples);
             return;
         }
 
+        // Everything this block does with the plug-in, its output events included, is the audio thread's.
         const detail::ScopedAudioThreadRole role;
-
-        if (! processing)
-        {
-            if (! plugin->start_processing (plugin))
-            {
-                silence (buffer, 0, numSamples);
-                return;
-            }
-
-            processing = true;
-        }
 
         lastProcessMs = juce::Time::getMillisecondCounter();
         processSubBlocks (buffer, midi, numSamples);
@@ -92,7 +78,7 @@ namespace quelvora::clap_host
         collectMidiOut = producesMidiEvents;
         auto nextMidi = midi.cbegin();
         const auto midiEnd = midi.cend();
-        eventCount = 0;
+        staging.clearEvents();
 
         auto offset = 0;
         auto length = juce::jmin ((int) maxFrames, numSamples);
@@ -112,30 +98,18 @@ namespace quelvora::clap_host
                 if (message.samplePosition >= offset + length)
                     break;
 
-                const auto used = eventCount.load();
+                auto* slot = staging.freeEventSlot();
 
-                if (used >= eventStorage.size())
+                if (slot == nullptr)
                     continue;
 
                 const auto time = (uint32_t) juce::jlimit (0, length - 1, message.samplePosition - offset);
 
-                if (detail::translateMidi (message.data, message.numBytes, time, noteInput, eventStorage[used]))
-                    eventCount = used + 1;
+                if (detail::translateMidi (message.data, message.numBytes, time, noteInput, *slot))
+                    staging.keepEvent();
             }
 
-            for (size_t j = 0; j < inputChannelPointers.size(); ++j)
-            {
-                for (size_t k = 0; k < inputChannelPointers[j].size(); ++k)
-                {
-                    const auto source = inputChannelMap[j][k];
-                    auto* destination = inputChannelPointers[j][k];
-
-                    if (source >= 0 && source < buffer.getNumChannels())
-                        std::copy_n (buffer.getReadPointer (source, offset), length, destination);
-                    else
-                        std::fill_n (destination, length, 0.0f);
-                }
-            }
+            staging.copyIn (buffer, offset, length);
 
             if (transport.has_value())
                 detail::advanceTransport (*transport, blockStartBeats, blockStartSeconds, offset, activeSampleRate);
@@ -146,68 +120,31 @@ namespace quelvora::clap_host
             process.steady_time = steadyTime;
             process.frames_count = (uint32_t) length;
             process.transport = transport.has_value() ? &*transport : nullptr;
-            process.audio_inputs = inputBuffers.data();
-            process.audio_outputs = outputBuffers.data();
-            process.audio_inputs_count = (uint32_t) inputBuffers.size();
-            process.audio_outputs_count = (uint32_t) outputBuffers.size();
-            process.in_events = &inputEvents;
-            process.out_events = &outputEvents;
+            staging.fill (process);
 
-            const auto status = plugin->process (plugin, &process);
+            const auto status = calls.process (process);
             steadyTime += length;
 
             if (status == CLAP_PROCESS_ERROR)
                 silence (buffer, offset, length);
             else
-                copyOutput (buffer, offset, length);
+                staging.copyOut (buffer, offset, length, getTotalNumOutputChannels(), getTotalNumInputChannels());
 
             offset += length;
 
             if (offset >= numSamples)
                 break;
 
-            eventCount = 0;
+            staging.clearEvents();
             length = juce::jmin ((int) maxFrames, numSamples - offset);
         }
 
-        eventCount = 0;
+        staging.clearEvents();
         collectMidiOut = false;
 
         // A plug-in that plays notes hands back its own MIDI; the notes it was given are used up.
         if (producesMidiEvents)
             midi.swapWith (midiOut);
-    }
-
-    void PluginInstance::copyOutput (juce::AudioBuffer<float>& buffer, int offset, int length)
-    {
-        std::bitset<trackedOutputChannels> written;
-        const auto bufferChannels = buffer.getNumChannels();
-
-        for (size_t j = 0; j < outputChannelPointers.size(); ++j)
-        {
-            for (size_t k = 0; k < outputChannelPointers[j].size(); ++k)
-            {
-                const auto target = outputChannelMap[j][k];
-
-                if (target < 0 || target >= bufferChannels)
-                    continue;
-
-                buffer.copyFrom (target, offset, outputChannelPointers[j][k], length);
-
-                if (target < trackedOutputChannels)
-                    written.set ((size_t) target);
-            }
-        }
-
-        const auto outputChannels = juce::jmin (bufferChannels, getTotalNumOutputChannels());
-
-        for (int c = 0; c < juce::jmin (outputChannels, trackedOutputChannels); ++c)
-            if (! written.test ((size_t) c))
-                buffer.clear (c, offset, length);
-
-        // Channels that only carry input never pass it through.
-        for (int c = outputChannels; c < juce::jmin (getTotalNumInputChannels(), bufferChannels); ++c)
-            buffer.clear (c, offset, length);
     }
 
     void PluginInstance::appendPendingParameterEvents()
@@ -217,12 +154,12 @@ namespace quelvora::clap_host
             if (! parameter->pendingToPlugin.exchange (false) || ! parameter->present)
                 continue;
 
-            const auto used = eventCount.load();
+            auto* free = staging.freeEventSlot();
 
-            if (used >= eventStorage.size())
+            if (free == nullptr)
                 break;
 
-            auto& slot = eventStorage[used];
+            auto& slot = *free;
             slot = {};
             slot.paramValue.header.size = sizeof (clap_event_param_value_t);
             slot.paramValue.header.time = 0;
@@ -235,17 +172,25 @@ namespace quelvora::clap_host
             slot.paramValue.channel = -1;
             slot.paramValue.key = -1;
             slot.paramValue.value = parameter->plainFor (parameter->value.load());
-            eventCount = used + 1;
+            staging.keepEvent();
         }
     }
 
     //==============================================================================
     bool PluginInstance::tryPushOutputEvent (const clap_output_events_t* list, const clap_event_header_t* event)
     {
-        if (list == nullptr || event == nullptr)
+        if (list == nullptr)
             return false;
 
-        static_cast<PluginInstance*> (list->ctx)->takeOutputEvent (*event);
+        auto& instance = *static_cast<PluginInstance*> (list->ctx);
+
+        if (event == nullptr)
+        {
+            instance.calls.misbehaved (PluginCalls::Fault::wrongAnswer, "pushed a null output event");
+            return false;
+        }
+
+        instance.takeOutputEvent (*event);
         return true;
     }
 
@@ -260,7 +205,14 @@ namespace quelvora::clap_host
     void PluginInstance::takeOutputEvent (const clap_event_header_t& event)
     {
         // An event shorter than its type's record would be read past its end.
-        const auto fits = [&event] (size_t recordSize) { return event.size >= recordSize; };
+        const auto fits = [this, &event] (size_t recordSize)
+        {
+            if (event.size >= recordSize)
+                return true;
+
+            calls.misbehaved (PluginCalls::Fault::wrongAnswer, "pushed an event shorter than its type");
+            return false;
+        };
 
         if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
             return;

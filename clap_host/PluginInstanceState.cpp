@@ -8,7 +8,7 @@ namespace quelvora::clap_host
 {
     namespace
     {
-        bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+        bool onMessageThread() { return PluginCalls::onMessageThread(); }
 
         /** A state block read as the host's parameter document: the root and one element per parameter.
             The block may come from anywhere a state is kept (a preset, a saved sound), so it is checked
@@ -89,11 +89,11 @@ namespace quelvora::clap_host
     {
         block.reset();
 
-        if (stateExt != nullptr)
+        if (calls.hasState())
         {
             BlockWriter writer { block };
 
-            if (! stateExt->save (plugin, &writer.stream))
+            if (! calls.saveState (writer.stream))
             {
                 block.reset();
                 juce::Logger::writeToLog ("[CLAP] " + getName() + " could not save its state");
@@ -139,11 +139,13 @@ namespace quelvora::clap_host
 
     void PluginInstance::loadState (const juce::MemoryBlock& block)
     {
-        if (stateExt != nullptr)
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (calls.hasState())
         {
             BlockReader reader { block };
 
-            if (! stateExt->load (plugin, &reader.stream))
+            if (! calls.loadState (reader.stream))
                 juce::Logger::writeToLog ("[CLAP] " + getName() + " rejected the saved state");
         }
         else if (const auto document = parameterDocumentOf (block, getName()); document != nullptr && document->hasTagName (parameterDocumentTag))
@@ -161,7 +163,7 @@ namespace quelvora::clap_host
 
         // A state of the plug-in's own changes its values; the parameter document's values stand and
         // reach the plug-in with the next block.
-        if (stateExt != nullptr)
+        if (calls.hasState())
             refreshParameterValues();
 
         updateLatency();
@@ -170,7 +172,9 @@ namespace quelvora::clap_host
     //==============================================================================
     presets::PresetList PluginInstance::presetRefs()
     {
-        if (presetLoadExt == nullptr || plugin->desc == nullptr || plugin->desc->id == nullptr)
+        const auto pluginId = calls.descriptorId();
+
+        if (! calls.hasPresetLoad() || ! pluginId.has_value())
             return {};
 
         const std::lock_guard<std::mutex> guard (presetMutex);
@@ -181,7 +185,7 @@ namespace quelvora::clap_host
         presetsRequested = true;
 
         const std::weak_ptr<detail::HostContext> weakContext = hostContext;
-        presetList = presets::Store::get().request (module, pluginText (plugin->desc->id), [weakContext]
+        presetList = presets::Store::get().request (module, *pluginId, [weakContext]
         {
             if (const auto context = weakContext.lock())
                 context->withOwner ([] (PluginInstance& owner)
@@ -231,7 +235,7 @@ namespace quelvora::clap_host
 
     bool PluginInstance::loadPreset (int index)
     {
-        if (presetLoadExt == nullptr || presetLoadExt->from_location == nullptr)
+        if (! calls.canLoadPresets())
             return false;
 
         const auto list = presetRefs();
@@ -255,7 +259,7 @@ namespace quelvora::clap_host
         const auto* location = preset.kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? nullptr : preset.location.toRawUTF8();
         const auto* loadKey = preset.loadKey.isEmpty() ? nullptr : preset.loadKey.toRawUTF8();
 
-        if (! presetLoadExt->from_location (plugin, preset.kind, location, loadKey))
+        if (! calls.loadPreset (preset.kind, location, loadKey))
             return false;
 
         currentProgram.exchange (index);

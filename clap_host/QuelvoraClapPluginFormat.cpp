@@ -105,14 +105,14 @@ namespace quelvora::clap_host
 
         /** The channel count of the first port of one direction: 0 without a readable port, at least 1
             for a port that has one, and never more than the widest bus a description reports. */
-        int firstPortChannels (const clap_plugin_t& plugin, const clap_plugin_audio_ports_t& ports, bool isInput)
+        int firstPortChannels (PluginCalls& calls, bool isInput)
         {
-            if (ports.count == nullptr || ports.get == nullptr || ports.count (&plugin, isInput) == 0)
+            if (calls.audioPortCount (isInput) == 0)
                 return 0;
 
             clap_audio_port_info_t info {};
 
-            if (! ports.get (&plugin, 0, isInput, &info))
+            if (! calls.audioPortInfo (0, isInput, info))
                 return 0;
 
             return info.channel_count == 0 ? 1 : (int) juce::jmin (info.channel_count, (uint32_t) maximumChannelCount);
@@ -129,20 +129,15 @@ namespace quelvora::clap_host
                 return {};
 
             // A plug-in without the functions a probe calls is left out rather than called through null.
-            const auto initialised = plugin->init != nullptr && plugin->get_extension != nullptr && plugin->init (plugin);
-            context->plugin = plugin;
+            auto& calls = context->calls;
+            calls.attach (plugin, pluginText (pluginId));
+            const auto initialised = calls.init();
             MainChannels channels;
 
             if (initialised)
             {
-                context->pluginTimerSupport = static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
-                context->pluginPosixFdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
-
-                if (const auto* ports = static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS)))
-                {
-                    channels.inputs = firstPortChannels (*plugin, *ports, true);
-                    channels.outputs = firstPortChannels (*plugin, *ports, false);
-                }
+                channels.inputs = firstPortChannels (calls, true);
+                channels.outputs = firstPortChannels (calls, false);
             }
 
             context->releasePlugin();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -28,7 +29,15 @@ namespace
         RecordingPlugin()
         {
             plugin.plugin_data = this;
+            plugin.init = [] (const clap_plugin_t*) { return true; };
             plugin.destroy = [] (const clap_plugin_t* p) { ++self (p).destroyed; };
+            plugin.get_extension = [] (const clap_plugin_t* p, const char* id) -> const void*
+            {
+                if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+                    return &self (p).timerSupport;
+
+                return std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 ? &self (p).fdSupport : nullptr;
+            };
             timerSupport.on_timer = [] (const clap_plugin_t* p, clap_id id) { self (p).ticks.push_back (id); };
             fdSupport.on_fd = [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags) { self (p).fdCalls.push_back ({ fd, flags }); };
         }
@@ -37,9 +46,8 @@ namespace
 
         void attachTo (HostContext& context)
         {
-            context.plugin = &plugin;
-            context.pluginTimerSupport = &timerSupport;
-            context.pluginPosixFdSupport = &fdSupport;
+            context.calls.attach (&plugin, "org.quelvora.test.recording");
+            EXPECT_TRUE (context.calls.init());
         }
 
         clap_plugin_t plugin {};
@@ -272,7 +280,7 @@ TEST (HostContext, TimersClampTheirPeriodNeverReuseIdsAndTickIntoThePlugin)
     context->releasePlugin();
     EXPECT_TRUE (context->timers.empty());
     EXPECT_EQ (plugin.destroyed, 1);
-    EXPECT_EQ (context->plugin, nullptr);
+    EXPECT_FALSE (context->calls.isAttached());
 
     const auto ticksAtRelease = plugin.ticks.size();
     runMessageLoop (50);

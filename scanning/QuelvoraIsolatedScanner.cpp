@@ -11,7 +11,11 @@
 
 #include "clap_host/QuelvoraClapPluginFormat.h"
 
+#include <cerrno>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -49,6 +53,45 @@ namespace
     }
 
     /** Monotonic milliseconds: the watchdog and the durations must not jump with the wall clock. */
+    /** Writes the worker's result beside its final name and renames it into place. The framework's
+        XmlElement::writeTo syncs the file to disk first, which costs a journal commit per plug-in; the
+        scanner reads the result once, right after the worker ends, and deletes it, so the data need
+        not survive a power cut. */
+    bool writeResultFile (const juce::XmlElement& root, const juce::File& outputFile)
+    {
+        const auto temporary = outputFile.getSiblingFile (outputFile.getFileName() + "." + juce::Uuid().toString() + ".part");
+        const auto text = root.toString();
+        const auto* bytes = text.toRawUTF8();
+        auto remaining = text.getNumBytesAsUTF8();
+        const auto descriptor = ::open (temporary.getFullPathName().toRawUTF8(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+        if (descriptor < 0)
+            return false;
+
+        auto written = true;
+
+        while (remaining > 0 && written)
+        {
+            const auto count = ::write (descriptor, bytes, remaining);
+
+            if (count < 0 && errno == EINTR)
+                continue;
+
+            written = count > 0;
+            bytes += written ? count : 0;
+            remaining -= written ? (size_t) count : 0;
+        }
+
+        written = ::close (descriptor) == 0 && written;
+
+        if (written && ::rename (temporary.getFullPathName().toRawUTF8(), outputFile.getFullPathName().toRawUTF8()) == 0)
+            return true;
+
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        return false;
+    }
+
     juce::int64 nowMs()
     {
         return (juce::int64) juce::Time::getMillisecondCounterHiRes();
@@ -299,7 +342,7 @@ bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
 
     if (outputFile.getParentDirectory().isDirectory())
     {
-        if (root.writeTo (outputFile) && root.getNumChildElements() > 0)
+        if (writeResultFile (root, outputFile) && root.getNumChildElements() > 0)
             code = workerFoundPlugins;
     }
     else

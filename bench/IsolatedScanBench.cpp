@@ -1,8 +1,10 @@
 // How long the isolated scan of one plug-in file takes, beside the same files scanned in this process
-// by the framework's known-plug-in list and, for LV2, beside Debian's lv2info run once per plug-in.
-// Also the worker's own start-to-exit time (the worker started directly, without the scanner's
-// watchdog), so that the scanner's overhead beyond the worker shows, and the time of a worker run that
-// ends at once with 42. Prints the figures; every run gets temporary HOME and XDG folders.
+// by the framework's known-plug-in list, for LV2 beside Debian's lv2info run once per plug-in, and for
+// VST3 beside Ardour's own out-of-process ardour-vst3-scanner where Ardour is installed. Also the
+// worker's own start-to-exit time (the worker started directly, without the scanner's watchdog), so
+// that the scanner's overhead beyond the worker shows, and the time of a worker run that ends at once
+// with 42 beside /bin/true started the same way. Prints the figures; every run gets temporary HOME and
+// XDG folders.
 //
 // The LV2 groups are the examples and a spread of every installed LV2 plug-in: the isolated scanner
 // tells its worker the plug-in's bundle, so the more bundles are installed, the more it saves beside
@@ -24,6 +26,19 @@ namespace
     /** The isolated scan of an LV2 plug-in against lv2info run for it: the scan's worker loads the
         plug-in's bundle, lv2info every installed one. */
     constexpr double targetOverLv2Info = 0.8;
+    constexpr double targetOverArdourScanner = 0.25;
+    constexpr double targetOverTrue = 2.0;
+
+    /** Ardour's own out-of-process VST3 scanner, from the package's private library folder, if Ardour
+        is installed: the yardstick of the VST3 worker. */
+    juce::File findArdourVst3Scanner()
+    {
+        for (const auto* version : { "ardour8", "ardour7", "ardour6" })
+            if (const auto scanner = juce::File ("/usr/lib").getChildFile (version).getChildFile ("ardour-vst3-scanner"); scanner.existsAsFile())
+                return scanner;
+
+        return {};
+    }
 
     /** How many of the installed LV2 plug-ins the spread group times, evenly picked. */
     constexpr int spreadSize = 40;
@@ -92,6 +107,7 @@ namespace
         juce::AudioPluginFormat& format;
         juce::StringArray files;
         bool withLv2Info;
+        bool withArdour;
     };
 }
 
@@ -101,6 +117,7 @@ int main()
     const juce::File executable (QUELVORA_SCANNER_EXECUTABLE);
     const juce::File fixtures (QUELVORA_TEST_FIXTURES_DIR);
     const auto lv2Info = juce::File ("/usr/bin/lv2info");
+    const auto ardourScanner = findArdourVst3Scanner();
 
     int result = 0;
     {
@@ -139,9 +156,9 @@ int main()
 
         const auto spreadName = juce::String (spread.size()) + " of the installed LV2 plug-ins";
 
-        for (const auto& group : { Group { "LV2 examples", lv2, lv2Files, lv2Info.existsAsFile() },
-                                   Group { spreadName.toRawUTF8(), lv2, spread, lv2Info.existsAsFile() },
-                                   Group { "VST3 test plug-ins", vst3, vst3Files, false } })
+        for (const auto& group : { Group { "LV2 examples", lv2, lv2Files, lv2Info.existsAsFile(), false },
+                                   Group { spreadName.toRawUTF8(), lv2, spread, lv2Info.existsAsFile(), false },
+                                   Group { "VST3 test plug-ins", vst3, vst3Files, false, ardourScanner.existsAsFile() } })
         {
             if (group.files.isEmpty())
             {
@@ -150,7 +167,7 @@ int main()
                 continue;
             }
 
-            Figures isolatedTimes, workerTimes, inProcessTimes, lv2InfoTimes, overheads;
+            Figures isolatedTimes, workerTimes, inProcessTimes, lv2InfoTimes, ardourTimes, overheads;
 
             for (int round = 0; round < rounds; ++round)
             {
@@ -183,6 +200,13 @@ int main()
 
                     if (group.withLv2Info)
                         lv2InfoTimes.samples.push_back (timeProcess ({ lv2Info.getFullPathName(), file }));
+
+                    if (group.withArdour)
+                    {
+                        juce::StringPairArray environment;
+                        environment.set ("LD_LIBRARY_PATH", ardourScanner.getParentDirectory().getFullPathName());
+                        ardourTimes.samples.push_back (timeProcess ({ ardourScanner.getFullPathName(), "-f", "-q", file }, environment));
+                    }
                 }
             }
 
@@ -198,6 +222,14 @@ int main()
                 const auto ratio = isolatedTimes.median() / juce::jmax (0.001, lv2InfoTimes.median());
                 std::printf ("  per-file median / lv2info median: %.2f (target at most %.1f)\n", ratio, targetOverLv2Info);
                 withinTargets = withinTargets && ratio <= targetOverLv2Info;
+            }
+
+            if (group.withArdour)
+            {
+                print ("Ardour's ardour-vst3-scanner -f, per bundle", ardourTimes);
+                const auto ratio = workerTimes.median() / juce::jmax (0.001, ardourTimes.median());
+                std::printf ("  worker median / Ardour's scanner median: %.2f (target at most %.2f)\n", ratio, targetOverArdourScanner);
+                withinTargets = withinTargets && ratio <= targetOverArdourScanner;
             }
 
             std::printf ("  overhead median %.1f ms (target under 30 ms)\n", overheads.median());
@@ -247,8 +279,16 @@ int main()
         for (int round = 0; round < rounds * 3; ++round)
             missingArguments.samples.push_back (timeProcess ({ executable.getFullPathName(), "--plugin-scan-worker" }));
 
-        std::printf ("Worker ending with 42 (no plug-in, no output)\n");
+        Figures trueTimes;
+
+        for (int round = 0; round < rounds * 3; ++round)
+            trueTimes.samples.push_back (timeProcess ({ "/bin/true" }));
+
+        std::printf ("Worker ending with 42 (no plug-in, no output), beside /bin/true started the same way\n");
         print ("start to exit", missingArguments);
+        print ("/bin/true, start to exit", trueTimes);
+        std::printf ("  worker median / /bin/true median: %.2f (target at most %.1f)\n",
+                     missingArguments.median() / juce::jmax (0.001, trueTimes.median()), targetOverTrue);
         std::printf ("%s\n", withinTargets ? "All targets met." : "Some target was missed.");
     }
 

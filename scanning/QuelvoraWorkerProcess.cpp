@@ -4,6 +4,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <string>
 #include <sys/syscall.h>
@@ -79,6 +81,95 @@ void QuelvoraWorkerProcess::endGroupWithParent()
         endProcessGroup (0);
 }
 
+namespace
+{
+    /** What the child needs until it execs, all made by the parent beforehand. */
+    struct ChildStart
+    {
+        char** argv;
+        char** envp;
+        int execReport;
+        pid_t parent;
+        sigset_t parentMask;
+    };
+
+    /** The child, until exec: system calls only (it may share the parent's memory, see startChild). It
+        leads a process group of its own, so that a kill reaches whatever the plug-in starts, and it is
+        killed when the thread that started it ends; a parent that is gone already ends it here. */
+    int runChild (void* argument)
+    {
+        auto& child = *static_cast<ChildStart*> (argument);
+
+        // A handler of the parent must not run here: every caught signal goes back to its default
+        // before the parent's signal mask is restored. (exec does the same for the worker.)
+        for (int signal = 1; signal < NSIG; ++signal)
+        {
+            struct sigaction current {};
+
+            if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+            {
+                struct sigaction fallback {};
+                fallback.sa_handler = SIG_DFL;
+                sigaction (signal, &fallback, nullptr);
+            }
+        }
+
+        sigprocmask (SIG_SETMASK, &child.parentMask, nullptr);
+        setpgid (0, 0);
+
+        if (prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != child.parent)
+            _exit (QuelvoraWorkerProcess::childStartFailed);
+
+        const auto nullInput = open ("/dev/null", O_RDONLY);
+        const auto nullOutput = open ("/dev/null", O_WRONLY);
+
+        if (nullInput < 0 || nullOutput < 0
+            || dup2 (nullInput, STDIN_FILENO) < 0 || dup2 (nullOutput, STDOUT_FILENO) < 0 || dup2 (nullOutput, STDERR_FILENO) < 0)
+            _exit (QuelvoraWorkerProcess::childStartFailed);
+
+        execve (child.argv[0], child.argv, child.envp);
+
+        const auto error = errno;
+        [[maybe_unused]] const auto written = write (child.execReport, &error, sizeof (error));
+        _exit (QuelvoraWorkerProcess::childStartFailed);
+    }
+
+    /** Starts runChild in a new process and returns its id, or -1.
+
+        A fork copies the page tables of the whole scanner, whose windows, images and plug-in lists make
+        that the largest part of starting a short worker. The child therefore shares the parent's memory
+        on a stack of its own, and the parent waits until the child has exec'd or ended (as the C
+        library's posix_spawn does; posix_spawn itself cannot set the parent-death signal). All signals
+        stay blocked meanwhile, so no handler of the parent runs on the child's side. The sanitizers
+        cannot follow a child that shares memory, so their builds fork. */
+    pid_t startChild (ChildStart& child)
+    {
+        sigset_t all;
+        sigfillset (&all);
+        pthread_sigmask (SIG_SETMASK, &all, &child.parentMask);
+
+       #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+        auto pid = fork();
+
+        if (pid == 0)
+            runChild (&child);
+       #else
+        constexpr size_t stackSize = 64 * 1024;
+        auto* stack = mmap (nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        pid_t pid = -1;
+
+        if (stack != MAP_FAILED)
+        {
+            pid = clone (runChild, static_cast<char*> (stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &child);
+            munmap (stack, stackSize);
+        }
+       #endif
+
+        pthread_sigmask (SIG_SETMASK, &child.parentMask, nullptr);
+        return pid;
+    }
+}
+
 QuelvoraWorkerProcess::~QuelvoraWorkerProcess()
 {
     kill();
@@ -109,38 +200,14 @@ bool QuelvoraWorkerProcess::start (const juce::StringArray& arguments, const juc
     if (pipe2 (execReport, O_CLOEXEC) != 0)
         return false;
 
-    const auto parent = getpid();
-    const auto pid = fork();
+    ChildStart child { argv.data(), envp.data(), execReport[1], getpid(), {} };
+    const auto pid = startChild (child);
 
     if (pid < 0)
     {
         close (execReport[0]);
         close (execReport[1]);
         return false;
-    }
-
-    if (pid == 0)
-    {
-        // The child, until exec: only calls that are safe after a fork of a threaded process. It leads
-        // a process group of its own, so that a kill reaches whatever the plug-in starts, and it is
-        // killed when the thread that started it ends; a parent that is gone already ends it here.
-        setpgid (0, 0);
-
-        if (prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
-            _exit (childStartFailed);
-
-        const auto nullInput = open ("/dev/null", O_RDONLY);
-        const auto nullOutput = open ("/dev/null", O_WRONLY);
-
-        if (nullInput < 0 || nullOutput < 0
-            || dup2 (nullInput, STDIN_FILENO) < 0 || dup2 (nullOutput, STDOUT_FILENO) < 0 || dup2 (nullOutput, STDERR_FILENO) < 0)
-            _exit (childStartFailed);
-
-        execve (argv[0], argv.data(), envp.data());
-
-        const auto error = errno;
-        [[maybe_unused]] const auto written = write (execReport[1], &error, sizeof (error));
-        _exit (childStartFailed);
     }
 
     // Set on both sides, so that a kill right after the start reaches the whole group.

@@ -6,6 +6,7 @@
 // bundles may be given as the argument (16 beside the 313 LV2 plug-ins of the Debian LSP, x42, Calf and
 // Dragonfly sets and the examples makes a set of 329).
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraLiveCatalogue.h"
 #include "scanning/QuelvoraPluginScan.h"
 
 #include <algorithm>
@@ -143,7 +144,8 @@ int main (int argc, char** argv)
         QuelvoraPluginScanner scanner (folders);
         auto timed = std::make_unique<TimedScanner> (scanner);
         auto& timedScanner = *timed;
-        scanner.knownPlugins.setCustomScanner (std::move (timed));
+        auto& catalogue = QuelvoraPluginScanner::LiveCatalogue::list (scanner);
+        catalogue.setCustomScanner (std::move (timed));
 
         const auto database = folders.pluginDatabase.getChildFile ("plugin_database.xml");
 
@@ -151,7 +153,7 @@ int main (int argc, char** argv)
 
         const auto first = scan (scanner, timedScanner);
         std::printf ("  first scan:  %8.0f ms, %d workers, %d descriptions; committing %.0f ms = %.1f%% (target < 10%%)\n",
-                     first.totalMs, first.workers, scanner.knownPlugins.getNumTypes(),
+                     first.totalMs, first.workers, scanner.numPlugins(),
                      first.committingMs, 100.0 * first.committingMs / first.totalMs);
 
         // One commit of the full catalogue, alternating between two catalogues so that each writes.
@@ -166,9 +168,9 @@ int main (int argc, char** argv)
             for (int i = 0; i < commits; ++i)
             {
                 if (i % 2 == 0)
-                    scanner.knownPlugins.addType (extra);
+                    catalogue.addType (extra);
                 else
-                    scanner.knownPlugins.removeType (extra);
+                    catalogue.removeType (extra);
 
                 scanner.saveDatabase();
             }

@@ -2,6 +2,7 @@
 
 #include "app/LocalizedText.h"
 
+#include "scanning/QuelvoraLiveCatalogue.h"
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 #include "scanning/QuelvoraScannerListRules.h"
 
@@ -11,6 +12,8 @@ namespace quelvora::scan
 {
     namespace
     {
+        using Live = QuelvoraPluginScanner::LiveCatalogue;
+
         constexpr auto pedalFileName = "scanner_pedal.txt";
         constexpr auto reportFileName = "plugin_scan_report.log";
         constexpr auto customFoldersFileName = "custom_folders.txt";
@@ -29,10 +32,10 @@ namespace quelvora::scan
             // A file the last scanner process died on is quarantined before anything of this format is
             // examined; containers are released after that, but the directory scanner applies the
             // pedal once more, so a listed container is skipped in this pass too.
-            QuelvoraPluginDirectoryScanner::applyPedalBlacklisting (scanner.knownPlugins, pedal);
+            QuelvoraPluginDirectoryScanner::applyPedalBlacklisting (Live::list (scanner), pedal);
             scanner.releaseLikelyContainersFromBlacklist();
 
-            QuelvoraPluginDirectoryScanner directory (scanner.knownPlugins, format, searchPath, pedal);
+            QuelvoraPluginDirectoryScanner directory (Live::list (scanner), format, searchPath, pedal);
             juce::String name;
 
             while (! shouldStop())
@@ -51,7 +54,7 @@ namespace quelvora::scan
 
                 const auto container = QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (next);
 
-                if (! rescanVerified && ! container && scanner.knownPlugins.getTypeForFile (next) != nullptr)
+                if (! rescanVerified && ! container && Live::list (scanner).getTypeForFile (next) != nullptr)
                 {
                     scanner.recordScanResult (next, QuelvoraPluginScanner::ScanStatus::duplicate, duplicateDetail, 0);
                     directory.skipNextFile();
@@ -145,16 +148,13 @@ namespace quelvora::scan
 
         scanner.cancelRequested = false;
         scanner.scanStartMs = juce::Time::currentTimeMillis();
-        {
-            const juce::ScopedLock sl (scanner.recordsLock);
-            scanner.records.clear();
-        }
+        Live::clearRecords (scanner);
 
         Snapshot snapshot;
 
         if (rescanVerified)
         {
-            snapshot = scanner.knownPlugins.getTypes();
+            snapshot = Live::list (scanner).getTypes();
 
             // The emptied catalogue is committed at once and its commits rotate the earlier one out of
             // the backup, so the verified entries must be on disk elsewhere before it is emptied.
@@ -164,7 +164,7 @@ namespace quelvora::scan
                 return Snapshot();
             }
 
-            scanner.knownPlugins.clear();
+            Live::list (scanner).clear();
             scanner.saveDatabase();
         }
 
@@ -214,13 +214,13 @@ namespace quelvora::scan
         /** Puts the snapshot back when asked, commits, and removes the set-aside once the commit holds. */
         bool closeScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
         {
-            const auto restoring = restore && putBack (scanner.knownPlugins, snapshot);
+            const auto restoring = restore && putBack (Live::list (scanner), snapshot);
             snapshot.clear();
 
             // The commits of an interrupted rescan rotated the catalogue out of the backup as well; a
             // restored catalogue goes to both.
-            const auto committed = restoring ? scanner.store.saveWithBackup (scanner.knownPlugins)
-                                             : scanner.store.save (scanner.knownPlugins);
+            const auto committed = restoring ? scanner.store.saveWithBackup (Live::list (scanner))
+                                             : scanner.store.save (Live::list (scanner));
 
             if (! committed)
             {

@@ -161,14 +161,14 @@ void QuelvoraPluginScanner::releaseCatalogue()
         catalogueLock.reset();
 }
 
-QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::editCatalogue (const std::function<void()>& change)
+QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::editCatalogue (const std::function<void (juce::KnownPluginList&)>& change)
 {
     const auto state = acquireCatalogue();
 
     if (state != quelvora::FolderLock::State::held)
         return state == quelvora::FolderLock::State::heldElsewhere ? EditOutcome::heldElsewhere : EditOutcome::unavailable;
 
-    change();
+    change (knownPlugins);
     const auto committed = saveDatabase();
     releaseCatalogue();
     return committed ? EditOutcome::committed : EditOutcome::commitFailed;
@@ -203,9 +203,47 @@ void QuelvoraPluginScanner::limitLv2DefaultFolders()
     juce::LV2PluginFormat::setDefaultLocationFilter (isSearchedDefaultFolder);
 }
 
+juce::Array<juce::PluginDescription> QuelvoraPluginScanner::plugins() const
+{
+    return knownPlugins.getTypes();
+}
+
+int QuelvoraPluginScanner::numPlugins() const
+{
+    return knownPlugins.getNumTypes();
+}
+
 juce::StringArray QuelvoraPluginScanner::blacklistedFiles() const
 {
     return knownPlugins.getBlacklistedFiles();
+}
+
+std::unique_ptr<juce::KnownPluginList> QuelvoraPluginScanner::copyOfCatalogue() const
+{
+    auto copy = std::make_unique<juce::KnownPluginList>();
+    copy->addTypes (knownPlugins.getTypes());
+
+    for (const auto& file : knownPlugins.getBlacklistedFiles())
+        copy->addToBlacklist (file);
+
+    return copy;
+}
+
+juce::Array<QuelvoraPluginScanner::ScanRecord> QuelvoraPluginScanner::scanRecords() const
+{
+    const juce::ScopedLock sl (recordsLock);
+    return records;
+}
+
+std::optional<QuelvoraPluginScanner::ScanRecord> QuelvoraPluginScanner::recordFor (const juce::String& path) const
+{
+    const juce::ScopedLock sl (recordsLock);
+
+    for (int i = records.size(); --i >= 0;)
+        if (records.getReference (i).path == path)
+            return records[i];
+
+    return std::nullopt;
 }
 
 void QuelvoraPluginScanner::releaseLikelyContainersFromBlacklist()

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QuelvoraPluginScanner
 {
@@ -46,6 +47,11 @@ public:
     };
 
     class IsolatedScanner;
+
+    /** The door to the live catalogue and records for the code that fills them: the scan steps, and
+        the tests and benchmarks that arrange or time a scan (scanning/QuelvoraLiveCatalogue.h). The
+        window reads snapshots and changes the catalogue through the operations below. */
+    struct LiveCatalogue;
 
     //==============================================================================
     /** Builds the scanner on a folder set that must outlive it, and loads the database. */
@@ -89,11 +95,51 @@ public:
         unavailable    ///< the database folder's lock cannot be used (logged): nothing changed
     };
 
-    /** Makes a change of the catalogue while this process holds the database, and commits it. */
-    EditOutcome editCatalogue (const std::function<void()>& change);
+    /** Makes a change of the live catalogue while this process holds the database, and commits it;
+        the change is not made unless the database is held. */
+    EditOutcome editCatalogue (const std::function<void (juce::KnownPluginList&)>& change);
 
-    /** A copy of the catalogue's blacklist; safe on any thread while another one changes it. */
+    //==============================================================================
+    /** The catalogue's operations. Each one is made only while this process holds the database and is
+        then committed, as editCatalogue does; any thread. */
+
+    /** Puts the description's file or identifier on the blacklist and takes the description out. */
+    EditOutcome disable (const juce::PluginDescription& description);
+
+    /** Takes a file or identifier off the blacklist and out of the pedal file (takeOffBlacklist). */
+    EditOutcome enable (const juce::String& fileOrIdentifier);
+
+    /** Takes every description whose file is gone out of the catalogue; removed (when given) is set to
+        how many went, 0 when nothing was changed. */
+    EditOutcome removeMissing (int* removed = nullptr);
+
+    /** Takes every entry off the blacklist one by one through takeOffBlacklist, so that the pedal file
+        lets go of them too. */
+    EditOutcome clearBlacklist();
+
+    /** Removes every description from the catalogue; the blacklist stays. */
+    EditOutcome clearAll();
+
+    //==============================================================================
+    /** Copies of the catalogue and the records; safe on any thread while another one changes them. */
+
+    /** The catalogue's descriptions, in the catalogue's order. */
+    juce::Array<juce::PluginDescription> plugins() const;
+
+    /** How many descriptions the catalogue holds. */
+    int numPlugins() const;
+
+    /** The catalogue's blacklist. */
     juce::StringArray blacklistedFiles() const;
+
+    /** A list of the caller's own holding the catalogue's descriptions and blacklist as they are now. */
+    std::unique_ptr<juce::KnownPluginList> copyOfCatalogue() const;
+
+    /** The records of the last scan, in the order their paths were first recorded. */
+    juce::Array<ScanRecord> scanRecords() const;
+
+    /** The record of a path in the last scan, if it has one. */
+    std::optional<ScanRecord> recordFor (const juce::String& path) const;
 
     /** Takes every likely multi-plug-in VST3 container off the blacklist, so that it is scanned again;
         any thread. */
@@ -149,15 +195,6 @@ public:
     QuelvoraPluginDatabaseStore store;
     juce::AudioPluginFormatManager formatManager;
 
-    /** Shared by the scan thread and the message thread. The list's own lock guards its descriptions
-        and (with the project's framework edit) its blacklist, so every member call is safe from either
-        thread; getBlacklistedFiles returns a copy. */
-    juce::KnownPluginList knownPlugins;
-
-    /** Guards records; the scan thread writes them, the window and the report read them. */
-    juce::CriticalSection recordsLock;
-    juce::Array<ScanRecord> records;
-
     /** Set by the window's Cancel on the message thread, polled by the isolated scanner. */
     std::atomic<bool> cancelRequested { false };
 
@@ -166,6 +203,15 @@ public:
 
 private:
     //==============================================================================
+    /** Shared by the scan thread and the message thread. The list's own lock guards its descriptions
+        and (with the project's framework edit) its blacklist, so every member call is safe from either
+        thread; getBlacklistedFiles returns a copy. */
+    juce::KnownPluginList knownPlugins;
+
+    /** Guards records; the scan thread writes them, the window and the report read copies. */
+    juce::CriticalSection recordsLock;
+    juce::Array<ScanRecord> records;
+
     /** Guards catalogueLock and catalogueHolds, which any thread that commits reaches. */
     juce::CriticalSection catalogueLockGuard;
     std::unique_ptr<quelvora::FolderLock> catalogueLock;

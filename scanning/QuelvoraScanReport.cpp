@@ -7,11 +7,7 @@
 
 juce::String QuelvoraPluginScanner::createRedactedScanReport() const
 {
-    juce::Array<ScanRecord> copies;
-    {
-        const juce::ScopedLock sl (recordsLock);
-        copies = records;
-    }
+    auto copies = scanRecords();
 
     // One counter per status from VALID to REJECTED; SCANNED and unknown values count only as
     // candidates.

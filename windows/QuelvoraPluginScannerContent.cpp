@@ -6,7 +6,6 @@
 #include "painters/ControlHover.h"
 #include "windows/GeneratorSoundIndexJob.h"
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
-#include "windows/QuelvoraScanThread.h"
 #include "scanning/QuelvoraScannerListRules.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
 #include "theme/ThemeManager.h"
@@ -75,7 +74,7 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
     addAndMakeVisible (optionsButton);
 
     scanButton.setTooltip (uiText ("Scan for new plugins"));
-    scanButton.onClick = [this] { scanning ? cancelScan() : startScan(); };
+    scanButton.onClick = [this] { session.isScanning() ? cancelScan() : startScan(); };
     addAndMakeVisible (scanButton);
 
     clearAllButton.setTooltip (uiText ("Clear the plugin list"));
@@ -86,7 +85,7 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
     addFolderButton.onClick = [this] { chooseCustomFolder(); };
     addAndMakeVisible (addFolderButton);
 
-    generatorSoundsButton.onClick = [this] { quelvora::showGeneratorSoundLibrary (scanner.knownPlugins, this); };
+    generatorSoundsButton.onClick = [this] { quelvora::showGeneratorSoundLibrary (*scanner.copyOfCatalogue(), this); };
     addAndMakeVisible (generatorSoundsButton);
 
     rescanVerifiedToggle.setTooltip (uiText ("Also rescan plugins that were already verified"));
@@ -148,29 +147,7 @@ QuelvoraPluginScannerContent::~QuelvoraPluginScannerContent()
         child->setLookAndFeel (nullptr);
 
     chooser.reset();
-
-    if (scanThread == nullptr)
-        return;
-
-    // Closing the window, or the application ending, in the middle of a scan: the running worker is
-    // killed at its next poll and the thread leaves its loop; the thread object may only go once its
-    // thread has ended.
-    const auto interrupted = scanning.load() || cancelPending.load();
-    scanner.cancelRequested = true;
-    scanThread->signalThreadShouldExit();
-
-    if (! scanThread->waitForThreadToExit (threadExitWaitMs))
-    {
-        juce::Logger::writeToLog ("[PLUGIN SCANNER] The scan thread has not ended yet; waiting for it before closing.");
-        scanThread->waitForThreadToExit (-1);
-    }
-
-    // A scan whose end the timer has not handled is closed here, and one that was cut short gives the
-    // catalogue it set aside back before the last commit, so no verified entry is lost.
-    if (scanFinished.exchange (false))
-        quelvora::scan::finishScan (scanner, rescanSnapshot, interrupted);
-
-    scanThread.reset();
+    session.stop();
 }
 
 //==============================================================================
@@ -197,7 +174,7 @@ void QuelvoraPluginScannerContent::applyLocalizedText()
 {
     languageGeneration = currentLanguageGeneration();
 
-    scanButton.setButtonText (scanning ? text ("plugin_scanner.cancel_scan", "Cancel Scan") : scanButtonText());
+    scanButton.setButtonText (session.isScanning() ? text ("plugin_scanner.cancel_scan", "Cancel Scan") : scanButtonText());
     clearAllButton.setButtonText (text ("plugin_scanner.clear_all", "Clear All"));
     addFolderButton.setButtonText (text ("plugin_scanner.add_folder", "Add Folder"));
     generatorSoundsButton.setButtonText (uiText ("Generator Sounds..."));
@@ -287,14 +264,42 @@ void QuelvoraPluginScannerContent::changeListenerCallback (juce::ChangeBroadcast
 }
 
 //==============================================================================
-void QuelvoraPluginScannerContent::cancelScan()
+void QuelvoraPluginScannerContent::startScan()
 {
-    if (! scanning || scanThread == nullptr)
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (session.isScanning())
         return;
 
-    cancelPending.exchange (true);
-    scanner.cancelRequested = true;
-    scanThread->signalThreadShouldExit();
+    // The previous scan ended but the timer has not closed it yet: close it first, so that what it set
+    // aside is not overwritten.
+    handleScanEnd();
+
+    if (const auto refusal = session.start (rescanVerifiedToggle.getToggleState(), customFolders);
+        refusal != quelvora::FolderLock::State::held)
+    {
+        showCatalogueRefusal (refusal == quelvora::FolderLock::State::heldElsewhere ? QuelvoraPluginScanner::EditOutcome::heldElsewhere
+                                                                                    : QuelvoraPluginScanner::EditOutcome::unavailable);
+        return;
+    }
+
+    // The scan button cancels from now on.
+    scanButton.setButtonText (text ("plugin_scanner.cancel_scan", "Cancel Scan"));
+    scanButton.setEnabled (true);
+
+    setStatus (text ("plugin_scanner.starting", "Starting scan..."), QuelvoraDesign::accentPrimary);
+
+    progressValue = 0.0;
+    setScanControlsEnabled (false);
+    progressBar.setVisible (true);
+}
+
+void QuelvoraPluginScannerContent::cancelScan()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! session.cancel())
+        return;
 
     setStatus (text ("plugin_scanner.cancelling", "Cancelling after the current isolated plug-in worker exits..."),
                QuelvoraDesign::warning);
@@ -314,15 +319,14 @@ void QuelvoraPluginScannerContent::confirmClearAll()
                                             if (result != 1 || safeThis == nullptr)
                                                 return;
 
-                                            auto& scanner = safeThis->scanner;
-                                            safeThis->changeCatalogue ([&scanner] { scanner.knownPlugins.clear(); });
+                                            safeThis->showEditOutcome (safeThis->scanner.clearAll());
                                             safeThis->repaint();
                                         }));
 }
 
 void QuelvoraPluginScannerContent::retrySelected()
 {
-    if (scanning)
+    if (session.isScanning())
         return;
 
     if (! showingBlacklist)
@@ -344,7 +348,7 @@ void QuelvoraPluginScannerContent::retrySelected()
 
     const auto path = visibleBlacklist[row];
 
-    if (! changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); }))
+    if (! showEditOutcome (scanner.enable (path)))
         return;
 
     showingBlacklist = false;
@@ -380,43 +384,38 @@ void QuelvoraPluginScannerContent::timerCallback()
     if (currentLanguageGeneration() != languageGeneration)
         applyLocalizedText();
 
-    if (scanning)
+    if (session.isScanning())
     {
-        progressValue = scanProgress.load();
+        progressValue = session.progress();
+        statusLabel.setText (session.status(), juce::dontSendNotification);
 
-        juce::String status;
-        {
-            const juce::ScopedLock sl (statusLock);
-            status = statusText;
-        }
-
-        statusLabel.setText (status, juce::dontSendNotification);
-
-        if (scanner.knownPlugins.getNumTypes() + scanner.blacklistedFiles().size() != lastCatalogueCount)
+        if (scanner.numPlugins() + scanner.blacklistedFiles().size() != lastCatalogueCount)
             refreshList();
 
         return;
     }
 
-    if (scanFinished.exchange (false))
-        handleScanEnd();
+    handleScanEnd();
 }
 
 void QuelvoraPluginScannerContent::handleScanEnd()
 {
-    scanProgress = 1.0;
-    progressValue = 1.0;
+    JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto cancelled = cancelPending.exchange (false);
-    const auto committed = quelvora::scan::finishScan (scanner, rescanSnapshot, cancelled);
+    const auto ending = session.closeEndedScan();
+
+    if (! ending.has_value())
+        return;
+
+    progressValue = 1.0;
     refreshList();
 
-    const auto status = cancelled
+    const auto status = ending->cancelled
         ? text ("plugin_scanner.cancelled", "Scan cancelled safely. Verified results were preserved.")
         : format ("plugin_scanner.complete", "Scan complete. Found {count} plugins.", "{count}",
-                  juce::String (scanner.knownPlugins.getNumTypes()));
+                  juce::String (scanner.numPlugins()));
 
-    if (committed)
+    if (ending->committed)
         setStatus (status, QuelvoraDesign::success);
     else
         showCatalogueRefusal (QuelvoraPluginScanner::EditOutcome::commitFailed);
@@ -430,6 +429,8 @@ void QuelvoraPluginScannerContent::handleScanEnd()
 
 void QuelvoraPluginScannerContent::setScanControlsEnabled (bool shouldBeEnabled)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     controlsEnabled = shouldBeEnabled;
 
     for (auto* control : std::initializer_list<juce::Component*> { &clearAllButton, &addFolderButton, &exportReportButton,
@@ -445,9 +446,8 @@ void QuelvoraPluginScannerContent::updateRetryButton()
     retryButton.setEnabled (controlsEnabled && showingBlacklist && listBox.getNumSelectedRows() > 0);
 }
 
-bool QuelvoraPluginScannerContent::changeCatalogue (const std::function<void()>& change)
+bool QuelvoraPluginScannerContent::showEditOutcome (QuelvoraPluginScanner::EditOutcome outcome)
 {
-    const auto outcome = scanner.editCatalogue (change);
     refreshList();
 
     if (outcome != QuelvoraPluginScanner::EditOutcome::committed)

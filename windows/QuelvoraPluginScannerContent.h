@@ -1,21 +1,21 @@
 /** The scanner window's content: the hero header, the filter band, the plug-in list, the status row and
     the footer dock over the scanner's catalogue.
 
-    A scan is started here (startScan), run on the scan thread, and followed and finished by the 10 Hz
-    timer; the scan button cancels a running scan. The list shows the catalogue (filtered, searched and
-    sorted) or the blacklist; the Options and row menus, favourites, custom scan folders and the report
-    export act on the scanner's catalogue and on their own small files.
+    A scan is started here (startScan) through the content's scan session, which runs it on its
+    thread; the 10 Hz timer follows the session's progress and closes the scan once it has ended; the
+    scan button cancels a running scan. The list shows copies of the catalogue (filtered, searched and
+    sorted) or of the blacklist; the Options and row menus change the catalogue through the scanner's
+    operations, and favourites, custom scan folders and the report export keep their own small files.
 */
 #pragma once
 
 #include "look_and_feel/HintedTextEditor.h"
 #include "windows/QuelvoraHoverListBox.h"
-#include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraPluginScanner.h"
+#include "scanning/QuelvoraScanSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 
 class QuelvoraPluginScannerContent : public juce::Component,
@@ -29,10 +29,6 @@ public:
 
     /** How often the timer copies the scan's progress and status into the window. */
     static constexpr int timerHz = 10;
-
-    /** How long closing the window waits for a cancelled scan thread before it says so in the log; it
-        keeps waiting after that, because the thread object must outlive its thread. */
-    static constexpr int threadExitWaitMs = 7000;
 
     static constexpr int rowHeight = 38;
 
@@ -55,7 +51,8 @@ public:
     /** Starts a whole scan on the scan thread; does nothing while a scan runs. Message thread. */
     void startScan();
 
-    /** Asks the running scan to stop after the current worker, which is killed at once. */
+    /** Asks the running scan to stop after the current worker, which is killed at once. Message
+        thread. */
     void cancelScan();
 
     /** Asks, in a message dialog over the window, whether to remove every plug-in from the catalogue;
@@ -105,14 +102,13 @@ public:
     /** Writes the report to a chosen file (".txt" enforced) and says how it went. */
     void exportReportTo (const juce::File& chosen);
 
-    class ScanThread;
-
 private:
     //==============================================================================
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    /** The end of a scan, once the scan thread has ended: restore after a cancel, commit, status. */
+    /** Closes a scan whose thread has ended (the session restores after a cancel and commits) and
+        shows how it ended; nothing when there is none to close. */
     void handleScanEnd();
 
     /** Enables or disables every control that must not act while a scan runs. */
@@ -124,15 +120,15 @@ private:
     void setUpSearchEditor();
     void showView (bool blacklist);
 
-    /** Makes a change of the catalogue through the scanner and rebuilds the list; when the change did
-        not reach the disk, the status line says why. True when it was committed. */
-    bool changeCatalogue (const std::function<void()>& change);
+    /** After one of the scanner's catalogue operations: rebuilds the list and, when the change did not
+        reach the disk, says why in the status line. True when it was committed. */
+    bool showEditOutcome (QuelvoraPluginScanner::EditOutcome outcome);
 
     /** Says in the status line why the catalogue was not changed or not committed. */
     void showCatalogueRefusal (QuelvoraPluginScanner::EditOutcome outcome);
 
-    /** Puts a file or identifier on the blacklist and takes its description out of the catalogue. */
-    void disable (const juce::String& fileOrIdentifier, const juce::PluginDescription& description);
+    /** Puts a description's file or identifier on the blacklist and takes it out of the catalogue. */
+    void disable (const juce::PluginDescription& description);
 
     /** Takes a path off the blacklist (and out of the pedal file), commits and rebuilds the list. */
     void enable (const juce::String& path);
@@ -164,29 +160,12 @@ private:
     juce::StringArray favouriteKeys;
     juce::File favouritesFile;
 
-    /** The catalogue as it was when a "Rescan Verified" scan started. Message thread only. */
-    quelvora::scan::Snapshot rescanSnapshot;
-
-    /** Read by the progress bar on the message thread; the timer copies scanProgress into it. */
+    /** Read by the progress bar on the message thread; the timer copies the session's progress into it. */
     double progressValue = 0.0;
     juce::ProgressBar progressBar { progressValue };
     juce::Label statusLabel;
 
     bool showingBlacklist = false;
-
-    // Shared with the scan thread: the thread sets scanning at its start and clears it at its end,
-    // then sets scanFinished; the timer exchanges scanFinished back. cancelPending is set by Cancel on
-    // the message thread and read by the timer.
-    std::atomic<bool> scanning { false };
-    std::atomic<bool> scanFinished { false };
-    std::atomic<bool> cancelPending { false };
-
-    /** The status line the scan thread writes and the timer shows; guarded by statusLock. */
-    juce::String statusText;
-    juce::CriticalSection statusLock;
-
-    /** The fraction of the current format's pass, written by the scan thread. */
-    std::atomic<double> scanProgress { 0.0 };
 
     /** The user's extra scan folders, as their file holds them. Message thread. */
     juce::StringArray customFolders;
@@ -196,8 +175,8 @@ private:
 
     juce::int64 languageGeneration = 0;
 
-    /** The thread of the current or last scan; replaced only once its thread has ended. */
-    std::unique_ptr<ScanThread> scanThread;
+    /** The current or last scan. */
+    QuelvoraScanSession session { scanner };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScannerContent)
 };

@@ -64,7 +64,7 @@ void QuelvoraPluginScannerContent::paint (juce::Graphics& g)
     else
         g.fillAll (background.withMultipliedAlpha (opacity * (ThemeManager::instance().effectivePalette.isLight ? 0.63f : 0.56f)));
 
-    const auto count = showingBlacklist ? scanner.blacklistedFiles().size() : scanner.knownPlugins.getNumTypes();
+    const auto count = showingBlacklist ? scanner.blacklistedFiles().size() : scanner.numPlugins();
     const auto badge = showingBlacklist
         ? format ("plugin_scanner.blacklisted_count", "{count} blacklisted", "{count}", juce::String (count))
         : format ("plugin_scanner.active_count", "{count} plugins active", "{count}", juce::String (count));

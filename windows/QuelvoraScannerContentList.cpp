@@ -84,7 +84,7 @@ void QuelvoraPluginScannerContent::refreshList()
     listBox.clearHover();
 
     const auto search = searchEditor.getText().trim();
-    const auto catalogue = scanner.knownPlugins.getTypes();
+    const auto catalogue = scanner.plugins();
     const auto blacklist = scanner.blacklistedFiles();
     lastCatalogueCount = catalogue.size() + blacklist.size();
 
@@ -194,17 +194,7 @@ void QuelvoraPluginScannerContent::paintListBoxItem (int row, juce::Graphics& g,
     if (showingBlacklist && juce::isPositiveAndBelow (row, visibleBlacklist.size()))
     {
         const auto path = visibleBlacklist[row];
-        std::optional<QuelvoraPluginScanner::ScanRecord> record;
-        {
-            const juce::ScopedLock sl (scanner.recordsLock);
-
-            for (int i = scanner.records.size(); --i >= 0;)
-                if (scanner.records.getReference (i).path == path)
-                {
-                    record = scanner.records[i];
-                    break;
-                }
-        }
+        const auto record = scanner.recordFor (path);
 
         g.setColour (roleColour (QuelvoraDesign::textPrimary));
         g.setFont (quelvora::assets::uiFont (13.0f * t(), true));

@@ -52,6 +52,8 @@ juce::File QuelvoraPluginScannerContent::customFoldersFile() const
 
 void QuelvoraPluginScannerContent::saveCustomFolders()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! quelvora::scannerlist::writeLines (customFoldersFile(), customFolders))
         setStatus (text ("plugin_scanner.folders_not_saved", "The scan folders could not be saved; the change lasts until the program ends."),
                    QuelvoraDesign::error);
@@ -59,7 +61,7 @@ void QuelvoraPluginScannerContent::saveCustomFolders()
 
 void QuelvoraPluginScannerContent::showOptionsMenu()
 {
-    if (scanning)
+    if (session.isScanning())
         return;
 
     const auto folders = quelvora::scan::gatherSearchFolders (scanner.formatManager, customFolders);
@@ -87,7 +89,7 @@ void QuelvoraPluginScannerContent::showOptionsMenu()
     folderMenu.addItem (addFolderItem, text ("plugin_scanner.add_folder", "Add Folder") + "...");
 
     int missing = 0;
-    for (const auto& d : scanner.knownPlugins.getTypes())
+    for (const auto& d : scanner.plugins())
         missing += quelvora::scannerlist::isMissing (d) ? 1 : 0;
 
     const auto blacklisted = scanner.blacklistedFiles().size();
@@ -139,19 +141,14 @@ void QuelvoraPluginScannerContent::handleOptionsResult (int result, const juce::
         {
             int removed = 0;
 
-            if (changeCatalogue ([this, &removed] { removed = quelvora::scannerlist::removeMissing (scanner.knownPlugins); }))
+            if (showEditOutcome (scanner.removeMissing (&removed)))
                 setStatus (format ("plugin_scanner.missing_removed", "Removed {count} missing plug-ins.", "{count}", juce::String (removed)),
                            QuelvoraDesign::success);
             break;
         }
 
         case clearBlacklistItem:
-            // One by one through the scanner, so that the pedal file lets go of them too.
-            if (changeCatalogue ([this]
-                                 {
-                                     for (const auto& path : scanner.blacklistedFiles())
-                                         scanner.takeOffBlacklist (path);
-                                 }))
+            if (showEditOutcome (scanner.clearBlacklist()))
                 setStatus (text ("plugin_scanner.blacklist_cleared", "Blacklist cleared. Scan again to retry those plug-ins."),
                            QuelvoraDesign::success);
             break;
@@ -168,7 +165,7 @@ void QuelvoraPluginScannerContent::handleOptionsResult (int result, const juce::
 //==============================================================================
 void QuelvoraPluginScannerContent::showRowMenu (int row)
 {
-    if (scanning || ! juce::isPositiveAndBelow (row, getNumRows()))
+    if (session.isScanning() || ! juce::isPositiveAndBelow (row, getNumRows()))
         return;
 
     juce::PluginDescription description;
@@ -223,7 +220,7 @@ void QuelvoraPluginScannerContent::handleRowResult (int result, const juce::Stri
             break;
 
         case retryItem:
-            if (! changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); }))
+            if (! showEditOutcome (scanner.enable (path)))
                 break;
 
             showingBlacklist = false;
@@ -236,7 +233,7 @@ void QuelvoraPluginScannerContent::handleRowResult (int result, const juce::Stri
             break;
 
         case disableItem:
-            disable (description.fileOrIdentifier, description);
+            disable (description);
             break;
 
         case copyDetailsItem:
@@ -280,7 +277,7 @@ void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce
                         if (blacklist)
                             safeThis->enable (path);
                         else
-                            safeThis->disable (path, description);
+                            safeThis->disable (description);
 
                         safeThis->repaint();
                     });
@@ -288,16 +285,12 @@ void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce
 
 void QuelvoraPluginScannerContent::enable (const juce::String& path)
 {
-    changeCatalogue ([this, &path] { scanner.takeOffBlacklist (path); });
+    showEditOutcome (scanner.enable (path));
 }
 
-void QuelvoraPluginScannerContent::disable (const juce::String& fileOrIdentifier, const juce::PluginDescription& description)
+void QuelvoraPluginScannerContent::disable (const juce::PluginDescription& description)
 {
-    changeCatalogue ([this, &fileOrIdentifier, &description]
-                     {
-                         scanner.knownPlugins.addToBlacklist (fileOrIdentifier);
-                         scanner.knownPlugins.removeType (description);
-                     });
+    showEditOutcome (scanner.disable (description));
 }
 
 //==============================================================================
@@ -356,6 +349,8 @@ void QuelvoraPluginScannerContent::chooseCustomFolder()
 
 void QuelvoraPluginScannerContent::addCustomFolder (const juce::File& folder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! folder.isDirectory())
         return;
 

@@ -2,6 +2,7 @@
 // the isolated scanner with its watchdog around a plug-in that crashes or hangs.
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraLiveCatalogue.h"
 #include "tests/clap_host/ClapFixtures.h"
 #include "tests/support/ScannerProcess.h"
 
@@ -201,20 +202,17 @@ namespace
     {
         explicit IsolatedClapScan (juce::int64 timeoutMs)
         {
-            scanner.knownPlugins.setCustomScanner (std::make_unique<QuelvoraPluginScanner::IsolatedScanner> (
+            QuelvoraPluginScanner::LiveCatalogue::list (scanner).setCustomScanner (std::make_unique<QuelvoraPluginScanner::IsolatedScanner> (
                 scanner, QuelvoraPluginScanner::IsolatedScanner::WorkerSettings { juce::File (QUELVORA_SCANNER_EXECUTABLE), timeoutMs, timeoutMs }));
         }
 
         QuelvoraPluginScanner::ScanRecord scan (const std::string& path)
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            scanner.knownPlugins.scanAndAddFile (path, false, found, format);
+            QuelvoraPluginScanner::LiveCatalogue::list (scanner).scanAndAddFile (path, false, found, format);
 
-            const juce::ScopedLock sl (scanner.recordsLock);
-
-            for (const auto& record : scanner.records)
-                if (record.path == juce::String (path))
-                    return record;
+            if (const auto record = scanner.recordFor (juce::String (path)))
+                return *record;
 
             ADD_FAILURE() << "no record for " << path;
             return {};
@@ -222,7 +220,7 @@ namespace
 
         bool blacklisted (const std::string& path) const
         {
-            return scanner.knownPlugins.getBlacklistedFiles().contains (juce::String (path));
+            return scanner.blacklistedFiles().contains (juce::String (path));
         }
 
         QuelvoraUserDataPaths folders;
@@ -268,5 +266,5 @@ TEST (ClapIsolatedScan, AContainerLandsInTheCatalogueAsValid)
 
     EXPECT_EQ (QuelvoraPluginScanner::statusToString (record.status), "VALID");
     EXPECT_EQ (record.detail, "2 CLAP type(s) returned");
-    EXPECT_EQ (isolated.scanner.knownPlugins.getNumTypes(), 2);
+    EXPECT_EQ (isolated.scanner.numPlugins(), 2);
 }

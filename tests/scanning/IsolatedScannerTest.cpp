@@ -2,6 +2,7 @@
 // every worker ending becomes a record with its status, detail and duration, and the list's blacklist
 // follows the scanner's answer.
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraLiveCatalogue.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
 
@@ -102,7 +103,7 @@ namespace
 
         void useWorker (WorkerSettings settings)
         {
-            scanner->knownPlugins.setCustomScanner (std::make_unique<QuelvoraPluginScanner::IsolatedScanner> (*scanner, settings));
+            QuelvoraPluginScanner::LiveCatalogue::list (*scanner).setCustomScanner (std::make_unique<QuelvoraPluginScanner::IsolatedScanner> (*scanner, settings));
         }
 
         void useFakeWorker (juce::int64 timeoutMs = 60000, juce::int64 containerTimeoutMs = 60000)
@@ -128,16 +129,13 @@ namespace
         bool scan (const std::string& path, juce::AudioPluginFormat& format)
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            return scanner->knownPlugins.scanAndAddFile (path, false, found, format);
+            return QuelvoraPluginScanner::LiveCatalogue::list (*scanner).scanAndAddFile (path, false, found, format);
         }
 
         QuelvoraPluginScanner::ScanRecord recordOf (const std::string& path) const
         {
-            const juce::ScopedLock sl (scanner->recordsLock);
-
-            for (const auto& record : scanner->records)
-                if (record.path == juce::String (path))
-                    return record;
+            if (const auto record = scanner->recordFor (juce::String (path)))
+                return *record;
 
             ADD_FAILURE() << "no record for " << path;
             return {};
@@ -145,14 +143,14 @@ namespace
 
         bool blacklisted (const std::string& path) const
         {
-            return scanner->knownPlugins.getBlacklistedFiles().contains (juce::String (path));
+            return scanner->blacklistedFiles().contains (juce::String (path));
         }
 
         int typesInCatalogueFor (const std::string& path) const
         {
             int count = 0;
 
-            for (const auto& type : scanner->knownPlugins.getTypes())
+            for (const auto& type : scanner->plugins())
                 count += type.fileOrIdentifier == juce::String (path) ? 1 : 0;
 
             return count;
@@ -427,7 +425,7 @@ TEST_F (IsolatedScannerTest, ScannedInstrumentKeepsItsDescription)
 
     ASSERT_TRUE (scan (plugin, vst3));
 
-    const auto types = scanner->knownPlugins.getTypes();
+    const auto types = scanner->plugins();
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0].name, "QuelvoraTestInstrument");
     EXPECT_EQ (types[0].pluginFormatName, "VST3");

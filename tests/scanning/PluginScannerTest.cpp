@@ -1,4 +1,5 @@
 #include "scanning/QuelvoraPluginScanner.h"
+#include "scanning/QuelvoraLiveCatalogue.h"
 
 #include "app/StartupHandOvers.h"
 #include "scanning/QuelvoraPluginScan.h"
@@ -128,7 +129,7 @@ TEST_F (Scanner, LoadingDropsWhatCannotBeHostedAndForcesTheNextCommit)
 
     {
         QuelvoraPluginScanner scanner (*folders);
-        EXPECT_EQ (namesIn (scanner.knownPlugins), juce::StringArray ("Amp", "Good", "Rack One", "Rack Two", "Synth"));
+        EXPECT_EQ (namesIn (*scanner.copyOfCatalogue()), juce::StringArray ("Amp", "Good", "Rack One", "Rack Two", "Synth"));
         EXPECT_TRUE (scanner.store.lastCommittedXml.isEmpty());
     }
 
@@ -199,7 +200,7 @@ TEST_F (Scanner, FactsHandedOverAtStartUpReplaceTheFileChecks)
     }
 
     // Verdicts of the hand-over count as they are; paths it does not know are checked on disk.
-    EXPECT_EQ (namesIn (scanner.knownPlugins), juce::StringArray ("Absent", "Checked"));
+    EXPECT_EQ (namesIn (*scanner.copyOfCatalogue()), juce::StringArray ("Absent", "Checked"));
     EXPECT_EQ (sorted (scanner.blacklistedFiles()), sorted ({ shell }));
 }
 
@@ -207,7 +208,7 @@ TEST_F (Scanner, WithoutAnyDatabaseTheCatalogueStartsEmptyAndNothingIsWritten)
 {
     {
         QuelvoraPluginScanner scanner (*folders);
-        EXPECT_EQ (scanner.knownPlugins.getNumTypes(), 0);
+        EXPECT_EQ (scanner.numPlugins(), 0);
         EXPECT_TRUE (scanner.blacklistedFiles().isEmpty());
         scanner.saveDatabase();
     }
@@ -232,7 +233,7 @@ TEST_F (Scanner, ARescanThatCannotSetTheCatalogueAsideLeavesItInPlace)
 
     ASSERT_TRUE (snapshot.has_value());
     EXPECT_TRUE (snapshot->isEmpty());
-    EXPECT_EQ (scanner.knownPlugins.getNumTypes(), 1);
+    EXPECT_EQ (scanner.numPlugins(), 1);
     EXPECT_EQ (database.loadFileAsString(), before);
     EXPECT_EQ (log.count ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan."), 1);
 }
@@ -249,7 +250,7 @@ TEST_F (Scanner, AFailedCommitIsLoggedOnEveryAttemptAndChangesNothing)
         added.name = "Added";
         added.pluginFormatName = "LV2";
         added.fileOrIdentifier = "urn:quelvora:added";
-        scanner.knownPlugins.addType (added);
+        QuelvoraPluginScanner::LiveCatalogue::list (scanner).addType (added);
 
         // The backup's place is taken by a folder: the commit cannot keep the old database safe.
         const auto backup = QuelvoraPluginDatabaseStore::backupFileFor (database);
@@ -258,7 +259,7 @@ TEST_F (Scanner, AFailedCommitIsLoggedOnEveryAttemptAndChangesNothing)
         scanner.saveDatabase();
         scanner.saveDatabase();
         EXPECT_EQ (log.count (commitFailedLine), 2);
-        EXPECT_EQ (scanner.knownPlugins.getNumTypes(), 2);
+        EXPECT_EQ (scanner.numPlugins(), 2);
     }
 
     EXPECT_EQ (log.count (commitFailedLine), 3) << "the destructor's commit fails the same way";
@@ -275,19 +276,19 @@ TEST_F (Scanner, RecordsKeepTheLatestOutcomePerPathInFirstOrder)
     scanner.recordScanResult ("/plugins/A.vst3", Status::timedOut, "killed by the watchdog", -5);
     scanner.recordScanResult ("/", Status::failed, "root", 1);
 
-    const juce::ScopedLock sl (scanner.recordsLock);
-    ASSERT_EQ (scanner.records.size(), 4);
+    const auto records = scanner.scanRecords();
+    ASSERT_EQ (records.size(), 4);
 
-    const auto& first = scanner.records.getReference (0);
+    const auto& first = records.getReference (0);
     EXPECT_EQ (first.path, "/plugins/A.vst3");
     EXPECT_EQ (first.displayName, "A");
     EXPECT_EQ (first.status, Status::timedOut);
     EXPECT_EQ (first.detail, "killed by the watchdog");
     EXPECT_EQ (first.durationMs, 0);
 
-    EXPECT_EQ (scanner.records.getReference (1).displayName, "urn:quelvora:amp");
-    EXPECT_EQ (scanner.records.getReference (2).path, "/plugins/a.vst3");
-    EXPECT_EQ (scanner.records.getReference (3).displayName, "<plug-in>");
+    EXPECT_EQ (records.getReference (1).displayName, "urn:quelvora:amp");
+    EXPECT_EQ (records.getReference (2).path, "/plugins/a.vst3");
+    EXPECT_EQ (records.getReference (3).displayName, "<plug-in>");
 }
 
 TEST_F (Scanner, DetailsBecomeOneRedactedLineOfAtMost240Characters)
@@ -311,8 +312,7 @@ TEST_F (Scanner, DetailsBecomeOneRedactedLineOfAtMost240Characters)
     {
         SCOPED_TRACE (c.description);
         scanner.recordScanResult ("/plugins/A.vst3", Status::failed, c.detail, 1);
-        const juce::ScopedLock sl (scanner.recordsLock);
-        EXPECT_EQ (scanner.records.getLast().detail, c.expected);
+        EXPECT_EQ (scanner.scanRecords().getLast().detail, c.expected);
     }
 }
 
@@ -331,6 +331,7 @@ TEST (ScanStatus, TextsOfEveryValue)
 TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
 {
     QuelvoraPluginScanner scanner (*folders);
+    auto& live = QuelvoraPluginScanner::LiveCatalogue::list (scanner);
     constexpr int rounds = 3000;
     std::atomic<bool> failed { false };
 
@@ -349,8 +350,8 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     {
         for (int i = 0; i < rounds; ++i)
         {
-            scanner.knownPlugins.addToBlacklist ("/plugins/Crash " + juce::String (i % 97) + ".vst3");
-            scanner.knownPlugins.addToBlacklist ("/plugins/Big Shell " + juce::String (i % 13) + ".vst3");
+            live.addToBlacklist ("/plugins/Crash " + juce::String (i % 97) + ".vst3");
+            live.addToBlacklist ("/plugins/Big Shell " + juce::String (i % 13) + ".vst3");
 
             if (i % 50 == 0)
                 scanner.saveDatabase();
@@ -385,7 +386,7 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
                 scanner.saveDatabase();
 
             if (i % 500 == 0)
-                scanner.knownPlugins.clearBlacklistedFiles();
+                live.clearBlacklistedFiles();
         }
     });
 
@@ -393,7 +394,7 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     std::thread readerSide ([&]
     {
         for (int i = 0; i < rounds / 3; ++i)
-            if (scanner.knownPlugins.createXml() == nullptr)
+            if (live.createXml() == nullptr)
                 failed = true;
     });
 

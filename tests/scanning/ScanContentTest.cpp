@@ -73,7 +73,7 @@ TEST_F (ScanContentTest, CompletedScanReportsTheCatalogueCount)
     ASSERT_TRUE (pumpUntil ([&] { return statusLabel (content).getText().startsWith ("Scan complete."); }, 30000))
         << statusLabel (content).getText();
 
-    const auto count = scanner->knownPlugins.getNumTypes();
+    const auto count = scanner->numPlugins();
     EXPECT_GT (count, 1);
     EXPECT_EQ (statusLabel (content).getText(), "Scan complete. Found " + juce::String (count) + " plugins.");
     EXPECT_EQ (catalogueOnDisk()->getNumTypes(), count);
@@ -133,7 +133,7 @@ TEST_F (ScanContentTest, ClosingInTheMiddleOfARescanKeepsEveryVerifiedEntry)
         EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 5000u);
     }
 
-    EXPECT_EQ (filesOf (scanner->knownPlugins), verified);
+    EXPECT_EQ (filesOf (liveCatalogue()), verified);
     EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
     EXPECT_FALSE (QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile()).exists()) << "the closed rescan left its set-aside catalogue";
 

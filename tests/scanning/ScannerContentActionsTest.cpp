@@ -36,17 +36,6 @@ namespace
 
     juce::Colour role (QuelvoraDesign::ColourRole r) { return QuelvoraPluginUITheme::roleColour (r); }
 
-    juce::PluginDescription plugin (const juce::String& name, const juce::String& file)
-    {
-        juce::PluginDescription d;
-        d.name = name;
-        d.manufacturerName = "Maker";
-        d.pluginFormatName = "VST3";
-        d.fileOrIdentifier = file;
-        d.uniqueId = name.hashCode();
-        return d;
-    }
-
     /** A left or right click at x in a row of the list. */
     juce::MouseEvent clickAt (juce::Component& target, float x, bool right = false)
     {
@@ -99,7 +88,7 @@ TEST_F (ScannerContentActions, EmptyStatesFollowTheViewTheSearchAndTheFilter)
     pick (typeFilter (*content), 4);
     EXPECT_EQ (content->emptyStateMessage(), "No plug-ins match the current search or filter.") << "favourites, none chosen";
 
-    scanner->knownPlugins.addToBlacklist ("/opt/p/Crashy.vst3");
+    liveCatalogue().addToBlacklist ("/opt/p/Crashy.vst3");
     buttonWithTip (*content, "Show plugins that failed scanning").triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     type (search, "nothing like it");
@@ -112,8 +101,8 @@ TEST_F (ScannerContentActions, EmptyStatesFollowTheViewTheSearchAndTheFilter)
 
 TEST_F (ScannerContentActions, TheStarZoneTogglesAFavouriteAndTheFileFollows)
 {
-    scanner->knownPlugins.addType (plugin ("Beta", "/opt/p/Beta.vst3"));
-    scanner->knownPlugins.addType (plugin ("Alpha", "/opt/p/Alpha.vst3"));
+    liveCatalogue().addType (plugin ("Beta", "/opt/p/Beta.vst3"));
+    liveCatalogue().addType (plugin ("Alpha", "/opt/p/Alpha.vst3"));
     auto content = makeContent();
     const auto favourites = folders->favorites.getChildFile ("plugin_favorites.txt");
     auto& list = child<QuelvoraHoverListBox> (*content);
@@ -140,7 +129,7 @@ TEST_F (ScannerContentActions, TheStarZoneTogglesAFavouriteAndTheFileFollows)
     EXPECT_EQ (content->getNumRows(), 0);
 
     // In the blacklist view the same click does nothing but select.
-    scanner->knownPlugins.addToBlacklist ("/opt/p/Gone.vst3");
+    liveCatalogue().addToBlacklist ("/opt/p/Gone.vst3");
     buttonWithTip (*content, "Show plugins that failed scanning").triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_EQ (content->getNumRows(), 1);
@@ -150,7 +139,7 @@ TEST_F (ScannerContentActions, TheStarZoneTogglesAFavouriteAndTheFileFollows)
 
 TEST_F (ScannerContentActions, FilesThatCannotBeWrittenAreReportedAndTheChangeStaysInMemory)
 {
-    scanner->knownPlugins.addType (plugin ("Alpha", "/opt/p/Alpha.vst3"));
+    liveCatalogue().addType (plugin ("Alpha", "/opt/p/Alpha.vst3"));
     auto content = makeContent();
     auto& list = child<QuelvoraHoverListBox> (*content);
 
@@ -241,15 +230,15 @@ TEST_F (ScannerContentActions, MissingPluginsAreCountedAndRemoved)
 {
     const auto present = juce::File (juce::String ((user.root() / "Here.vst3").string()));
     ASSERT_TRUE (present.createDirectory());
-    scanner->knownPlugins.addType (plugin ("Here", present.getFullPathName()));
-    scanner->knownPlugins.addType (plugin ("Gone", "/nowhere/Gone.vst3"));
-    scanner->knownPlugins.addType (plugin ("Amp", "urn:example:amp"));
+    liveCatalogue().addType (plugin ("Here", present.getFullPathName()));
+    liveCatalogue().addType (plugin ("Gone", "/nowhere/Gone.vst3"));
+    liveCatalogue().addType (plugin ("Amp", "urn:example:amp"));
     auto content = makeContent();
 
     content->handleOptionsResult (4, {});
     EXPECT_EQ (status (*content).getText(), "Removed 1 missing plug-ins.");
     EXPECT_EQ (content->getNumRows(), 2);
-    EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 2);
+    EXPECT_EQ (scanner->numPlugins(), 2);
 
     content->handleOptionsResult (4, {});
     EXPECT_EQ (status (*content).getText(), "Removed 0 missing plug-ins.");
@@ -267,7 +256,7 @@ TEST_F (ScannerContentActions, EveryWayOffTheBlacklistAlsoLeavesThePedal)
                                     std::pair { "clear blacklist", paths } })
     {
         for (const auto& p : paths)
-            scanner->knownPlugins.addToBlacklist (p);
+            liveCatalogue().addToBlacklist (p);
 
         ASSERT_TRUE (pedal.replaceWithText (paths.joinIntoString ("\n") + "\n"));
 

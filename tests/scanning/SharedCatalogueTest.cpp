@@ -12,16 +12,6 @@ using Outcome = QuelvoraPluginScanner::EditOutcome;
 
 namespace
 {
-    juce::PluginDescription plugin (const juce::String& name, const juce::String& file)
-    {
-        juce::PluginDescription d;
-        d.name = name;
-        d.pluginFormatName = "VST3";
-        d.fileOrIdentifier = file;
-        d.uniqueId = name.hashCode();
-        return d;
-    }
-
     class SharedCatalogue : public WholeScanTest
     {
     protected:
@@ -54,9 +44,9 @@ TEST_F (SharedCatalogue, WhileOneScansTheOtherChangesNothingAndThenStartsFromIts
     auto refusal = State::held;
     EXPECT_FALSE (quelvora::scan::beginScan (*second, false, &refusal).has_value());
     EXPECT_EQ (refusal, State::heldElsewhere);
-    EXPECT_EQ (second->editCatalogue ([&] { second->knownPlugins.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::heldElsewhere);
+    EXPECT_EQ (second->editCatalogue ([] (auto& list) { list.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::heldElsewhere);
     EXPECT_TRUE (second->blacklistedFiles().isEmpty()) << "the refused change was not made";
-    second->knownPlugins.addType (plugin ("Stray", "/opt/p/Stray.vst3"));
+    QuelvoraPluginScanner::LiveCatalogue::list (*second).addType (plugin ("Stray", "/opt/p/Stray.vst3"));
     EXPECT_FALSE (second->saveDatabase());
     EXPECT_EQ (log.count ("[PLUGIN SCANNER] Another scanner holds the plug-in database; nothing committed."), 1);
 
@@ -70,7 +60,7 @@ TEST_F (SharedCatalogue, WhileOneScansTheOtherChangesNothingAndThenStartsFromIts
 
     // Free again: the second scanner's change starts from the first one's catalogue, which replaces
     // the stray entry it never managed to commit.
-    EXPECT_EQ (second->editCatalogue ([&] { second->knownPlugins.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::committed);
+    EXPECT_EQ (second->editCatalogue ([] (auto& list) { list.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::committed);
     EXPECT_EQ (log.count ("[PLUGIN SCANNER] Another scanner changed the plug-in database; its catalogue of "
                           + juce::String (scanned.size()) + " plug-ins is loaded."), 1);
 
@@ -80,7 +70,7 @@ TEST_F (SharedCatalogue, WhileOneScansTheOtherChangesNothingAndThenStartsFromIts
 
     // And the first one, whose catalogue is now the older, takes the blacklist entry in before its own
     // change rather than committing over it.
-    EXPECT_EQ (scanner->editCatalogue ([&] { scanner->knownPlugins.addToBlacklist ("/opt/p/Worse.vst3"); }), Outcome::committed);
+    EXPECT_EQ (scanner->editCatalogue ([] (auto& list) { list.addToBlacklist ("/opt/p/Worse.vst3"); }), Outcome::committed);
     EXPECT_EQ (catalogueOnDisk()->getBlacklistedFiles(), (juce::StringArray { "/opt/p/Bad.vst3", "/opt/p/Worse.vst3" }));
     EXPECT_EQ (filesOf (*catalogueOnDisk()), scanned);
 }
@@ -117,7 +107,7 @@ TEST_F (SharedCatalogue, ARescansSetAsideBelongsToTheScannerThatHoldsTheDatabase
     auto next = makeSecond();
     EXPECT_FALSE (setAside.exists());
     EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
-    EXPECT_EQ (filesOf (next->knownPlugins), verified);
+    EXPECT_EQ (filesOf (*next->copyOfCatalogue()), verified);
 
     // The scanner that set it aside has an empty catalogue in memory; its last commit takes in what is
     // on disk first and so loses nothing.
@@ -127,8 +117,8 @@ TEST_F (SharedCatalogue, ARescansSetAsideBelongsToTheScannerThatHoldsTheDatabase
 
 TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
 {
-    scanner->knownPlugins.addToBlacklist ("/opt/p/Crashy.vst3");
-    scanner->knownPlugins.addType (plugin ("Gone", "/nowhere/Gone.vst3"));
+    liveCatalogue().addToBlacklist ("/opt/p/Crashy.vst3");
+    liveCatalogue().addType (plugin ("Gone", "/nowhere/Gone.vst3"));
     ASSERT_TRUE (scanner->saveDatabase());
     const auto before = databaseFile().loadFileAsString();
 
@@ -164,7 +154,7 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
             EXPECT_EQ (status->getText(), inUse);
             EXPECT_EQ (status->findColour (juce::Label::textColourId), error);
             EXPECT_EQ (scanner->blacklistedFiles(), juce::StringArray { "/opt/p/Crashy.vst3" });
-            EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 1);
+            EXPECT_EQ (scanner->numPlugins(), 1);
             EXPECT_EQ (databaseFile().loadFileAsString(), before);
         }
     }
@@ -180,7 +170,7 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
 
     content->handleOptionsResult (4, {});
     EXPECT_EQ (status->getText(), "The plug-in database could not be saved; the change lasts until the program ends.");
-    EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 0);
+    EXPECT_EQ (scanner->numPlugins(), 0);
     EXPECT_EQ (databaseFile().loadFileAsString(), before);
 
     content.reset();

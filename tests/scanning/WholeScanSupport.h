@@ -6,6 +6,7 @@
 #pragma once
 
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraLiveCatalogue.h"
 #include "scanning/QuelvoraPluginScan.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
@@ -19,6 +20,18 @@
 
 namespace quelvora::test
 {
+    /** A VST3 description of a name and file by "Maker", with a unique id made from the name. */
+    inline juce::PluginDescription plugin (const juce::String& name, const juce::String& file)
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.manufacturerName = "Maker";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = file;
+        d.uniqueId = name.hashCode();
+        return d;
+    }
+
     /** The isolated scanner of the real executable, remembering every file it was asked to examine. */
     class CountingScanner : public juce::KnownPluginList::CustomScanner
     {
@@ -112,7 +125,7 @@ namespace quelvora::test
             scanner = std::make_unique<QuelvoraPluginScanner> (*folders);
             auto counting = std::make_unique<CountingScanner> (*scanner);
             workers = counting.get();
-            scanner->knownPlugins.setCustomScanner (std::move (counting));
+            liveCatalogue().setCustomScanner (std::move (counting));
         }
 
         /** Copies a test VST3 bundle into the user's ~/.vst3, under another name when given (its
@@ -139,13 +152,14 @@ namespace quelvora::test
         std::map<juce::String, QuelvoraPluginScanner::ScanRecord> recordsByPath() const
         {
             std::map<juce::String, QuelvoraPluginScanner::ScanRecord> byPath;
-            const juce::ScopedLock sl (scanner->recordsLock);
-
-            for (const auto& record : scanner->records)
+            for (const auto& record : scanner->scanRecords())
                 byPath[record.path] = record;
 
             return byPath;
         }
+
+        /** The fixture scanner's own catalogue, for arranging one or reading it whole. */
+        juce::KnownPluginList& liveCatalogue() { return QuelvoraPluginScanner::LiveCatalogue::list (*scanner); }
 
         juce::File databaseFile() const { return folders->pluginDatabase.getChildFile ("plugin_database.xml"); }
 

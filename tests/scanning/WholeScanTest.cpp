@@ -42,8 +42,8 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
 
     // The database on disk holds exactly the catalogue in memory.
     const auto onDisk = catalogueOnDisk();
-    EXPECT_EQ (onDisk->getNumTypes(), scanner->knownPlugins.getNumTypes());
-    EXPECT_EQ (filesOf (*onDisk), filesOf (scanner->knownPlugins));
+    EXPECT_EQ (onDisk->getNumTypes(), scanner->numPlugins());
+    EXPECT_EQ (filesOf (*onDisk), filesOf (liveCatalogue()));
     EXPECT_TRUE (filesOf (*onDisk).contains (instrument));
 
     const auto firstReport = report (*scanner);
@@ -62,7 +62,7 @@ TEST_F (WholeScanTest, FirstScanCommitsEveryPluginAndASecondExaminesOnlyContaine
     EXPECT_TRUE (workers->examinedFiles().isEmpty()) << workers->examinedFiles().joinIntoString (", ");
     EXPECT_TRUE (lastFractions.empty()) << "the progress moved on a file that was not scanned";
     records = recordsByPath();
-    EXPECT_EQ (records.size(), (size_t) filesOf (scanner->knownPlugins).size());
+    EXPECT_EQ (records.size(), (size_t) filesOf (liveCatalogue()).size());
 
     for (const auto& [path, record] : records)
     {
@@ -110,7 +110,7 @@ TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheB
 
     for (const auto& file : { effect, suite })
     {
-        EXPECT_TRUE (scanner->knownPlugins.getBlacklistedFiles().contains (file)) << file;
+        EXPECT_TRUE (scanner->blacklistedFiles().contains (file)) << file;
         EXPECT_TRUE (catalogueOnDisk()->getBlacklistedFiles().contains (file)) << file;
         EXPECT_FALSE (report (*scanner).contains (juce::File (file).getFileNameWithoutExtension()));
     }
@@ -120,7 +120,7 @@ TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheB
     // The user gives the effect another chance: it leaves both lists and the next scan examines it.
     scanner->takeOffBlacklist (effect);
 
-    EXPECT_FALSE (scanner->knownPlugins.getBlacklistedFiles().contains (effect));
+    EXPECT_FALSE (scanner->blacklistedFiles().contains (effect));
     EXPECT_EQ (QuelvoraPluginDirectoryScanner::readPedal (pedal), juce::StringArray (suite));
 
     scanAll();
@@ -160,7 +160,7 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
     installVst3 ("QuelvoraTestEffect");
     scanAll();
 
-    const auto before = filesOf (scanner->knownPlugins);
+    const auto before = filesOf (liveCatalogue());
     ASSERT_GE (before.size(), 3);
 
     installVst3 ("QuelvoraHangingPlugin");
@@ -174,7 +174,7 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
         setAside.addIfNotAlreadyThere (type.fileOrIdentifier);
     setAside.sort (false);
     EXPECT_EQ (setAside, before);
-    EXPECT_EQ (scanner->knownPlugins.getNumTypes(), 0);
+    EXPECT_EQ (scanner->numPlugins(), 0);
     EXPECT_EQ (catalogueOnDisk()->getNumTypes(), 0);
 
     std::atomic<bool> hangingReached { false }, stop { false };
@@ -207,7 +207,7 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
     quelvora::scan::finishScan (*scanner, snapshot, true);
 
     EXPECT_TRUE (snapshot.isEmpty());
-    EXPECT_EQ (filesOf (scanner->knownPlugins), before);
+    EXPECT_EQ (filesOf (liveCatalogue()), before);
     EXPECT_EQ (filesOf (*catalogueOnDisk()), before);
 }
 
@@ -229,18 +229,18 @@ TEST_F (WholeScanTest, RestoreSkipsWhatIsPresentAgainOrBlacklisted)
 
     auto rescanned = present;
     rescanned.version = "2.0";
-    scanner->knownPlugins.addType (rescanned);
-    scanner->knownPlugins.addToBlacklist (quarantined.fileOrIdentifier);
+    liveCatalogue().addType (rescanned);
+    liveCatalogue().addToBlacklist (quarantined.fileOrIdentifier);
 
     quelvora::scan::Snapshot snapshot { present, missing, quarantined };
     ASSERT_EQ (scanner->acquireCatalogue(), quelvora::FolderLock::State::held);
     quelvora::scan::finishScan (*scanner, snapshot, true);
 
-    const auto types = scanner->knownPlugins.getTypes();
+    const auto types = scanner->plugins();
     ASSERT_EQ (types.size(), 2);
-    EXPECT_EQ (scanner->knownPlugins.getTypeForFile (present.fileOrIdentifier)->version, "2.0");
-    EXPECT_NE (scanner->knownPlugins.getTypeForFile (missing.fileOrIdentifier), nullptr);
-    EXPECT_EQ (scanner->knownPlugins.getTypeForFile (quarantined.fileOrIdentifier), nullptr);
+    EXPECT_EQ (liveCatalogue().getTypeForFile (present.fileOrIdentifier)->version, "2.0");
+    EXPECT_NE (liveCatalogue().getTypeForFile (missing.fileOrIdentifier), nullptr);
+    EXPECT_EQ (liveCatalogue().getTypeForFile (quarantined.fileOrIdentifier), nullptr);
 }
 
 TEST_F (WholeScanTest, CustomFoldersAreSearchedAfterTheDefaultsTrimmedAndOnce)
@@ -294,7 +294,7 @@ TEST_F (WholeScanTest, WithoutTheTestLimitTheFormatsOwnDefaultFoldersAreScanned)
     for (const auto& [path, record] : recordsByPath())
         EXPECT_NE (QuelvoraPluginScanner::statusToString (record.status), "UNKNOWN") << path;
 
-    EXPECT_EQ (filesOf (*catalogueOnDisk()), filesOf (scanner->knownPlugins));
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), filesOf (liveCatalogue()));
 }
 
 // Links in a scan folder that loop: a link to its own folder, and two links to each other's parents.

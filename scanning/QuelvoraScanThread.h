@@ -1,17 +1,16 @@
-/** The background thread "PluginScanThread" of the scanner window: it runs one whole scan over the
-    folders it was given and reports through the content's scan-state members, which the content's
-    timer reads on the message thread.
+/** The background thread "PluginScanThread" of a scan session: it runs one whole scan over the folders
+    it was given and reports through the session's progress, status and flags.
 */
 #pragma once
 
-#include "windows/QuelvoraPluginScannerContent.h"
+#include "scanning/QuelvoraScanSession.h"
 
-class QuelvoraPluginScannerContent::ScanThread : public juce::Thread,
-                                                 private quelvora::scan::Progress
+class QuelvoraScanSession::ScanThread : public juce::Thread,
+                                        private quelvora::scan::Progress
 {
 public:
     //==============================================================================
-    ScanThread (QuelvoraPluginScannerContent& ownerToUse, juce::StringArray foldersToSearch, bool rescanVerifiedEntries);
+    ScanThread (QuelvoraScanSession& sessionToUse, juce::StringArray foldersToSearch, bool rescanVerifiedEntries);
 
     /** The thread must have ended before the object is destroyed. */
     ~ScanThread() override;
@@ -19,8 +18,8 @@ public:
     void run() override;
 
     //==============================================================================
-    /** The content that started the thread; it outlives the thread. */
-    QuelvoraPluginScannerContent* const owner;
+    /** The session that started the thread; it outlives the thread. */
+    QuelvoraScanSession& session;
 
     /** Every format's default folders, then the custom folders. */
     const juce::StringArray searchFolders;

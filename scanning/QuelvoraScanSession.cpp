@@ -1,0 +1,111 @@
+#include "scanning/QuelvoraScanSession.h"
+#include "scanning/QuelvoraScanThread.h"
+
+//==============================================================================
+QuelvoraScanSession::QuelvoraScanSession (QuelvoraPluginScanner& scannerToUse)
+    : scanner (scannerToUse)
+{
+}
+
+QuelvoraScanSession::~QuelvoraScanSession()
+{
+    stop();
+}
+
+//==============================================================================
+quelvora::FolderLock::State QuelvoraScanSession::start (bool rescanVerified, const juce::StringArray& customFolders)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (! scanning);
+
+    // Nothing changes while another scanner has the database: this one scans nothing.
+    auto refusal = quelvora::FolderLock::State::held;
+    auto begun = quelvora::scan::beginScan (scanner, rescanVerified, &refusal);
+
+    if (! begun.has_value())
+        return refusal;
+
+    rescanSnapshot = std::move (*begun);
+
+    scanProgress = 0.0;
+    {
+        const juce::ScopedLock sl (statusLock);
+        statusText = quelvora::scan::discoveringText();
+    }
+
+    cancelPending = false;
+    scanning = true;
+
+    auto folders = quelvora::scan::gatherSearchFolders (scanner.formatManager, customFolders);
+
+    // The previous thread has passed its last step (scanning was clear), so this wait is at most a
+    // moment.
+    if (scanThread != nullptr)
+        scanThread->waitForThreadToExit (-1);
+
+    scanThread = std::make_unique<ScanThread> (*this, std::move (folders), rescanVerified);
+    scanThread->startThread (juce::Thread::Priority::background);
+    return quelvora::FolderLock::State::held;
+}
+
+bool QuelvoraScanSession::cancel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! scanning || scanThread == nullptr)
+        return false;
+
+    cancelPending.exchange (true);
+    scanner.cancelRequested = true;
+    scanThread->signalThreadShouldExit();
+    return true;
+}
+
+std::optional<QuelvoraScanSession::Ending> QuelvoraScanSession::closeEndedScan()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! scanFinished.exchange (false))
+        return std::nullopt;
+
+    scanProgress = 1.0;
+
+    Ending ending;
+    ending.cancelled = cancelPending.exchange (false);
+    ending.committed = quelvora::scan::finishScan (scanner, rescanSnapshot, ending.cancelled);
+    return ending;
+}
+
+void QuelvoraScanSession::stop()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (scanThread == nullptr)
+        return;
+
+    // Closing the window, or the application ending, in the middle of a scan: the running worker is
+    // killed at its next poll and the thread leaves its loop; the thread object may only go once its
+    // thread has ended.
+    const auto interrupted = scanning.load() || cancelPending.load();
+    scanner.cancelRequested = true;
+    scanThread->signalThreadShouldExit();
+
+    if (! scanThread->waitForThreadToExit (threadExitWaitMs))
+    {
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] The scan thread has not ended yet; waiting for it before closing.");
+        scanThread->waitForThreadToExit (-1);
+    }
+
+    // A scan whose end was not handled yet is closed here, and one that was cut short gives the
+    // catalogue it set aside back before the last commit, so no verified entry is lost.
+    if (scanFinished.exchange (false))
+        quelvora::scan::finishScan (scanner, rescanSnapshot, interrupted);
+
+    scanThread.reset();
+}
+
+juce::String QuelvoraScanSession::status() const
+{
+    const juce::ScopedLock sl (statusLock);
+    return statusText;
+}

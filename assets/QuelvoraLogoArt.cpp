@@ -1,5 +1,6 @@
 #include "assets/QuelvoraLogoArt.h"
 
+#include "app/ThreadContracts.h"
 #include "assets/QuelvoraProtectedAssets.h"
 
 #include <BinaryData.h>
@@ -92,6 +93,7 @@ namespace quelvora::assets
 
     juce::Image themedQuelvoraLogoAtHeight (juce::Colour colour, int height)
     {
+        jassert (quelvora::threads::isMessageThreadOrNone());
         static SizedCache cache;
         const auto h = std::max (height, smallestLogo);
         const auto tint = colour.withAlpha (1.0f);
@@ -129,6 +131,7 @@ namespace quelvora::assets
 
     juce::Image themedQuelvoraLogo (juce::Colour colour)
     {
+        jassert (quelvora::threads::isMessageThreadOrNone());
         static PreviewCache cache;
         const auto tint = colour.withAlpha (1.0f);
         const auto key = tint.getARGB();

@@ -1,4 +1,5 @@
 #include "assets/QuelvoraUIFonts.h"
+#include "app/ThreadContracts.h"
 #include "app/BoundedFileReading.h"
 #include "app/RunningExecutable.h"
 
@@ -188,6 +189,7 @@ namespace quelvora::assets
 
     juce::String& uiFontPreferenceStorage()
     {
+        jassert (quelvora::threads::isMessageThreadOrNone());
         static juce::String preference (bundledUIFontName());
         return preference;
     }

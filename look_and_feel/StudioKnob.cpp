@@ -1,5 +1,6 @@
 #include "look_and_feel/StudioKnob.h"
 
+#include "app/ThreadContracts.h"
 #include "look_and_feel/StudioBlur.h"
 #include "look_and_feel/StudioPhotographs.h"
 #include "theme/DesignPainting.h"
@@ -157,6 +158,7 @@ namespace quelvora::studio
     //==============================================================================
     std::map<juce::String, juce::Image>& detail::knobBodyCache()
     {
+        jassert (quelvora::threads::isMessageThreadOrNone());
         static std::map<juce::String, juce::Image> cache;
         return cache;
     }

@@ -1,5 +1,6 @@
 #include "look_and_feel/StudioPhotographs.h"
 
+#include "app/ThreadContracts.h"
 #include "assets/QuelvoraProtectedAssets.h"
 
 #include <BinaryData.h>
@@ -51,12 +52,14 @@ namespace quelvora::studio
 
         std::map<juce::String, juce::Image>& photoCache()
         {
+            jassert (quelvora::threads::isMessageThreadOrNone());
             static std::map<juce::String, juce::Image> cache;
             return cache;
         }
 
         std::map<juce::String, juce::Image>& scaledPhotoCache()
         {
+            jassert (quelvora::threads::isMessageThreadOrNone());
             static std::map<juce::String, juce::Image> cache;
             return cache;
         }

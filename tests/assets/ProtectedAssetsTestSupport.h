@@ -183,9 +183,15 @@ namespace quelvora::test::assets
             constexpr int holdSeconds = 60;
             if (child.start (juce::StringArray { toolPath(), "hold-lock", cacheFolder.getFullPathName(), juce::String (holdSeconds) }))
             {
-                char answer[6] = {};
-                child.readProcessOutput (answer, 6);
-                locked = juce::String (answer, 6) == "locked";
+                // Byte by byte up to the answer: the tool keeps running, and a debug build of the
+                // framework prints its version first.
+                juce::String output;
+                char byte = 0;
+
+                while (! output.endsWith ("locked") && output.length() < 256 && child.readProcessOutput (&byte, 1) == 1)
+                    output += juce::String::charToString ((juce::juce_wchar) (unsigned char) byte);
+
+                locked = output.endsWith ("locked");
             }
         }
 

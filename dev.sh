@@ -93,10 +93,10 @@ fi
 
 # Window tests need a display of their own; Xvfb gives every test run one. They drive the pointer and
 # the keyboard focus of that one display, so they run one at a time, after the others, on a machine no
-# longer busy with the parallel tests. They press and type through xdotool as a user would, and a press
-# can still reach a window a moment before it takes input: a window test that fails is run again, up to
-# three times in all, and fails the run only when it fails every time. Tests labelled "manual" take
-# minutes and are run by hand: ctest --test-dir build -L manual.
+# longer busy with the parallel tests. They press and type through xdotool as a user would, each press
+# and key once, after waiting for the state it needs (the window painted and at rest, the input focus,
+# the menu shown): a window test is not run again, and one that fails has found a fault. Tests labelled
+# "manual" take minutes and are run by hand: ctest --test-dir build -L manual.
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
     sh -c "ctest --test-dir build --output-on-failure --parallel $jobs --timeout 600 -LE 'manual|window' &&
-           ctest --test-dir build --output-on-failure --timeout 600 -L window -LE manual --repeat until-pass:3"
+           ctest --test-dir build --output-on-failure --timeout 600 -L window -LE manual"

@@ -6,14 +6,12 @@
 // button afterwards.
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/PngFile.h"
-#include "tests/support/ScannerWindowGeometry.h"
 #include "tests/support/X11Capture.h"
 #include "tests/support/X11Window.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <iostream>
-#include <thread>
 
 int main (int argc, char** argv)
 {
@@ -41,12 +39,13 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    // Long enough for the first paint of every part of the window.
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    // Every part of the window has had its first paint once the picture no longer changes.
+    if (! x11::waitForPictureAtRest (*window))
+        std::cerr << "the window kept changing; the picture is of one moment of it\n";
+
     const auto picture = x11::capture (*window);
 
-    const auto centre = scannerwindow::buttonCentre (x11::geometry (*window).width, scannerwindow::closeButton);
-    x11::clickAt (*window, centre.x, centre.y);
+    x11::clickScannerCloseButton (*window);
     scanner.waitForExit (std::chrono::seconds (15));
 
     if (picture.width == 0)

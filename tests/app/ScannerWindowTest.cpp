@@ -5,6 +5,7 @@
 #include "tests/support/X11Capture.h"
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
 #include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/X11Window.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 #include <functional>
 #include <sstream>
-#include <thread>
 
 using namespace quelvora::test;
 
@@ -26,6 +26,14 @@ namespace
     std::filesystem::path fixtureCatalogue (const std::string& code)
     {
         return std::filesystem::path (QUELVORA_TEST_SOURCE_DIR) / "fixtures" / "localization" / (code + ".json");
+    }
+
+    /** The window's geometry once its size is the one given, or after five seconds: the program takes
+        up a drag when it reads it. */
+    x11::Geometry sizeOnceItIs (const std::string& window, int width, int height)
+    {
+        waitUntil ([&] { const auto g = x11::geometry (window); return g.width == width && g.height == height; });
+        return x11::geometry (window);
     }
 
     class ScannerWindow : public ::testing::Test
@@ -57,14 +65,14 @@ TEST_F (ScannerWindow, OpensTitledCentredAndLimitedAndClosesWithExitCodeZero)
     EXPECT_NEAR (size.y, (screen.height - 650) / 2, 1);
 
     // The limits, as a user meets them: dragging the corner resizer far out and far in.
-    x11::moveTo (*window, 0, 0);
+    ASSERT_TRUE (x11::moveTo (*window, 0, 0));
     x11::dragTo (*window, 920 - 6, 650 - 6, screen.width - 10, screen.height - 10);
-    const auto largest = x11::geometry (*window);
+    const auto largest = sizeOnceItIs (*window, 1500, 1000);
     EXPECT_EQ (largest.width, 1500);
     EXPECT_EQ (largest.height, 1000);
 
     x11::dragTo (*window, largest.width - 6, largest.height - 6, 10, 10);
-    const auto smallest = x11::geometry (*window);
+    const auto smallest = sizeOnceItIs (*window, 700, 500);
     EXPECT_EQ (smallest.width, 700);
     EXPECT_EQ (smallest.height, 500);
 
@@ -198,21 +206,6 @@ namespace
 
         return pixels;
     }
-
-    bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds (5))
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-
-        return true;
-    }
 }
 
 TEST_F (ScannerWindow, ItsOwnTitleBarShowsTheRedCloseplateOnHoverAndTogglesMaximise)
@@ -276,6 +269,7 @@ TEST_F (ScannerWindow, DraggingTheTitleBarPastTheScreenEdgeStopsAtTheEdge)
     const auto screen = x11::screen();
     x11::dragTo (*window, 200, 20, screen.width + 400, start.y + 20 - 300);
 
+    waitUntil ([&] { const auto g = x11::geometry (*window); return g.x + g.width == screen.width && g.y == 0; });
     const auto moved = x11::geometry (*window);
     EXPECT_EQ (moved.x + moved.width, screen.width) << "stopped at the right edge";
     EXPECT_EQ (moved.y, 0) << "stopped at the top edge";
@@ -327,9 +321,8 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
     ScannerProcess scanner (user, {});
     const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
     ASSERT_TRUE (window.has_value());
-    x11::moveTo (*window, 60, 40);
+    ASSERT_TRUE (x11::moveTo (*window, 60, 40));
     const auto main = x11::geometry (*window);
-    ASSERT_EQ (main.x, 60);
 
     // Clear All is the rightmost button of the footer dock.
     const auto clearAll = [&]
@@ -354,21 +347,14 @@ TEST_F (ScannerWindow, ClearAllAsksInAThemedBoxCentredOverTheWindow)
         ASSERT_GT (face.width, 10);
         EXPECT_TRUE (sameColour (face.at (4, face.height - 4), themedBoxCorner (face.width, face.height))) << key;
 
-        x11::runCommand ("xdotool mousemove --window " + *box + " 10 10 key " + key);
-        EXPECT_TRUE (waitUntil ([&] { return x11::runCommand ("xdotool search --onlyvisible --pid " + std::to_string (scanner.pid())).find (*box) == std::string::npos; }))
-            << key << " did not close the box";
+        ASSERT_TRUE (x11::pressKey (*box, key));
+        EXPECT_TRUE (x11::waitForWindowGone (scanner.pid(), *box)) << key << " did not close the box";
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
-        const auto text = readFile (database);
-        EXPECT_EQ (text.find ("Kept Effect") == std::string::npos, clears) << key << "\n" << text;
+        // Cancel writes nothing, so the file reads the same at once; Clear All writes it.
+        const auto cleared = [&] { return readFile (database).find ("Kept Effect") == std::string::npos; };
+        EXPECT_EQ (clears ? waitUntil (cleared) : cleared(), clears) << key << "\n" << readFile (database);
     }
 
-    // A press that comes while the framework still finishes the dismissed box's modal state is taken as
-    // an attempt on a blocked window; the second press closes it. (Closing itself is tested above.)
     x11::clickScannerCloseButton (*window);
-
-    if (! scanner.waitForExit (std::chrono::seconds (5)).has_value())
-        x11::clickScannerCloseButton (*window);
-
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 using namespace quelvora::test;
 
@@ -20,8 +19,8 @@ TEST (ProtectedAssetsInTheProgram, AnInteractiveRunCreatesNoCacheAndLogsNoAssetL
 
     const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
     ASSERT_TRUE (window.has_value()) << scanner.standardError();
-    // Let the window paint its title bar, logo and buttons before it goes.
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    // The window paints its title bar, logo and buttons before it goes.
+    EXPECT_TRUE (x11::waitForPictureAtRest (*window));
     scanner.kill();
 
     const auto files = user.filesWritten();

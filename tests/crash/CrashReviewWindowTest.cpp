@@ -6,12 +6,12 @@
 #include "tests/crash/LoopbackEndpoint.h"
 #include "tests/crash/ReportStoreFixture.h"
 #include "tests/scanning/ScanFixtures.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/X11Window.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +53,6 @@ namespace
         {
             const auto at = inWindow (window, contentPoint);
             x11::clickAt (window, at.x, at.y);
-            std::this_thread::sleep_for (std::chrono::milliseconds (200));
         }
 
         static std::vector<std::string> visibleReviewWindows()
@@ -81,7 +80,7 @@ TEST_F (ReviewWindow, EscapeDeclinesTheReportAndEndsWithZero)
     EXPECT_EQ (x11::windowName (*window), windowTitle);
 
     click (*window, { 400, 70 });   // the heading: focus without touching a control
-    x11::runCommand ("xdotool key Escape");
+    ASSERT_TRUE (x11::pressKey (*window, "Escape"));
 
     EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0)) << review.standardError();
     const auto refusal = juce::JSON::parse (CrashReports::sibling (record, "reviewed.json"));
@@ -114,8 +113,7 @@ TEST_F (ReviewWindow, SendWritesTheApprovalAndAnUploadProcessSendsIt)
     EXPECT_TRUE (review.isRunning()) << "Send does nothing without a when text";
 
     click (*window, layout.body.whenEditor.getBounds().getCentre() + layout.viewport.getPosition());
-    x11::runCommand ("xdotool type --delay 30 'At startup'");
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (x11::typeText (*window, "At startup"));
     click (*window, layout.sendButton.getBounds().getCentre());
 
     EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0)) << review.standardError();
@@ -143,16 +141,14 @@ TEST_F (ReviewWindow, AFailedApprovalIsShownBeforeTheProcessEnds)
     quelvora::CrashConsentContent layout (CrashReports::makePayload (record), false);
     layout.setSize (quelvora::CrashConsentContent::initialWidth, quelvora::CrashConsentContent::initialHeight);
     click (*window, layout.body.whenEditor.getBounds().getCentre() + layout.viewport.getPosition());
-    x11::runCommand ("xdotool type --delay 30 'At startup'");
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    ASSERT_TRUE (x11::typeText (*window, "At startup"));
     click (*window, layout.sendButton.getBounds().getCentre());
 
-    EXPECT_FALSE (review.waitForExit (std::chrono::milliseconds (1500)).has_value()) << "the warning waits for the user";
-    const auto warning = x11::waitForWindowOf (review.pid(), windowTimeout);
-    ASSERT_TRUE (warning.has_value());
-    EXPECT_EQ (x11::windowName (*warning), "QuelVORA");
+    const auto warning = x11::waitForWindowNamed (review.pid(), "QuelVORA", windowTimeout);
+    ASSERT_TRUE (warning.has_value()) << review.standardError();
+    EXPECT_TRUE (review.isRunning()) << "the warning waits for the user";
 
-    x11::runCommand ("xdotool keydown Return sleep 0.3 keyup Return");
+    ASSERT_TRUE (x11::pressKey (*warning, "Return"));
     EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0));
     EXPECT_FALSE (CrashReports::sibling (record, "reviewed.json").exists()) << "offered again at a later start";
     EXPECT_EQ (CrashReports::nextUnreviewedReport(), record);
@@ -181,12 +177,9 @@ TEST_F (ReviewWindow, OneWindowWhileAScanStartsManyWorkersAfterACrash)
 
     // Every review process but the one holding the lock ends at once.
     std::vector<std::string> windows;
-
-    for (int i = 0; i < 100 && windows.empty(); ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        windows = visibleReviewWindows();
-    }
+    waitUntil ([&] { windows = visibleReviewWindows(); return ! windows.empty(); }, std::chrono::seconds (10));
+    ASSERT_FALSE (windows.empty());
+    ASSERT_TRUE (x11::waitUntilReady (windows[0], windowTimeout));
 
     const auto endedAtOnce = orphans.reapAll (std::chrono::seconds (3));
     ASSERT_EQ (windows.size(), 1u);
@@ -195,7 +188,7 @@ TEST_F (ReviewWindow, OneWindowWhileAScanStartsManyWorkersAfterACrash)
     EXPECT_EQ (visibleReviewWindows().size(), 1u);
 
     click (windows[0], { 400, 70 });
-    x11::runCommand ("xdotool key Escape");
+    ASSERT_TRUE (x11::pressKey (windows[0], "Escape"));
     EXPECT_EQ (orphans.reapAll (exitTimeout), std::vector<int> { 0 });
     EXPECT_TRUE (visibleReviewWindows().empty());
 }
@@ -245,7 +238,7 @@ TEST_F (ReviewWindow, ADamagedNewestReportIsDeclinedAndTheOlderOneOffered)
         ASSERT_TRUE (window.has_value()) << review.standardError();
 
         click (*window, { 400, 70 });
-        x11::runCommand ("xdotool key Escape");
+        ASSERT_TRUE (x11::pressKey (*window, "Escape"));
         EXPECT_EQ (review.waitForExit (exitTimeout), std::optional<int> (0)) << review.standardError();
 
         EXPECT_TRUE (CrashReports::sibling (older, "reviewed.json").existsAsFile()) << "the older report was the one offered";

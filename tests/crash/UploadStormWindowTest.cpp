@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace quelvora::test;
 using namespace quelvora::test::crash;
 using quelvora::CrashReports;
@@ -43,14 +41,8 @@ TEST_F (ReportStore, AScanOfFortyPluginsAsksAFailingEndpointOnceAndThenWaitsForT
         const auto at = scannercontent::layoutIn (size.width, size.height).scan.getCentre();
         x11::clickAt (*window, at.x, at.y);
 
-        const auto logFile = user.quelvoraData() / "Logs" / "log.txt";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
-
-        while (readFile (logFile).find ("Scan complete. Found " + std::to_string (plugins) + " plugins.") == std::string::npos
-               && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-
-        ASSERT_NE (readFile (logFile).find ("Scan complete."), std::string::npos) << readFile (logFile);
+        ASSERT_TRUE (waitForLogLine (user, "Scan complete.", std::chrono::seconds (120)))
+            << readFile (user.logFile());
         x11::clickScannerCloseButton (*window);
         ASSERT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
     }

@@ -24,13 +24,25 @@ namespace
             window.addAndMakeVisible (button);
             button.addAndMakeVisible (label);
             quelvora::test::showOnDesktop (window, { 300, 300, 300, 200 });
+            ASSERT_TRUE (runLoopUntil ([this] { return quelvora::test::isViewableOnTheServer (window); }));
+
+            // From outside the window, so that the pointer enters it even where an earlier test left it.
+            movePointerTo ({ 10, 10 });
             pointAt (window, { 280, 180 });
             ASSERT_TRUE (runLoopUntil ([this] { return underMouse() == &window; }));
         }
 
+        /** Moves the pointer as a user's mouse does (through the X test extension); returns when the
+            server has it there. The framework's own move of the pointer is not used: moved that way from
+            the label out of the button, the button's hover ended only about three seconds later. */
+        static void movePointerTo (juce::Point<int> screen)
+        {
+            quelvora::test::x11::runCommand ("xdotool mousemove --sync " + std::to_string (screen.x) + " " + std::to_string (screen.y));
+        }
+
         static void pointAt (juce::Component& c, juce::Point<int> local)
         {
-            juce::Desktop::setMousePosition (c.localPointToGlobal (local));
+            movePointerTo (c.localPointToGlobal (local));
         }
 
         static juce::Component* underMouse()

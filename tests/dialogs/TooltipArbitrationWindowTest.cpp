@@ -24,7 +24,6 @@ namespace
             // The pointer starts away from the windows (a pointer left in the screen's corner by an earlier
             // program is not seen to enter a window under Xvfb).
             movePointerTo ({ 1900, 1070 });
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
             panel.setBounds (20, 20, 300, 200);
             button.setBounds (40, 40, 150, 60);
@@ -33,13 +32,15 @@ namespace
             panel.addAndMakeVisible (button);
             quelvora::test::showOnDesktop (window, { 200, 200, 400, 300 });
             quelvora::test::showOnDesktop (otherWindow, { 700, 200, 300, 300 });
-            ASSERT_TRUE (runLoopUntil ([this] { return window.isShowing() && otherWindow.isShowing(); }));
+            ASSERT_TRUE (runLoopUntil ([this]
+            {
+                return quelvora::test::isViewableOnTheServer (window) && quelvora::test::isViewableOnTheServer (otherWindow);
+            }));
 
             // The framework shows tips only while the application is the active one.
             window.setWantsKeyboardFocus (true);
             window.toFront (true);
             ASSERT_TRUE (runLoopUntil ([] { return juce::Process::isForegroundProcess(); }));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         }
 
         void TearDown() override
@@ -47,23 +48,20 @@ namespace
             movePointerTo ({ 1900, 1070 });
         }
 
-        /** Moves the pointer as a user's mouse does (through the X test extension). */
+        /** Moves the pointer as a user's mouse does (through the X test extension), once; returns when
+            the server has it there. */
         static void movePointerTo (juce::Point<int> screen)
         {
-            quelvora::test::x11::runCommand ("xdotool mousemove " + std::to_string (screen.x) + " " + std::to_string (screen.y));
+            quelvora::test::x11::runCommand ("xdotool mousemove --sync " + std::to_string (screen.x) + " " + std::to_string (screen.y));
         }
 
-        /** Puts the pointer on the button and waits until the framework sees it there; the pointer is
-            moved a pixel to and fro until a motion reaches the window. */
+        /** Puts the pointer on the button (whose window the server shows) and waits until the framework
+            sees it there. */
         void hoverTheButton()
         {
             const auto source = juce::Desktop::getInstance().getMainMouseSource();
-
-            for (int attempt = 0; attempt < 40 && source.getComponentUnderMouse() != &button; ++attempt)
-            {
-                movePointerTo (button.localPointToGlobal (juce::Point<int> (30 + attempt % 2, 30)));
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-            }
+            movePointerTo (button.localPointToGlobal (juce::Point<int> (30, 30)));
+            runLoopUntil ([&] { return source.getComponentUnderMouse() == &button; });
 
             ASSERT_EQ (source.getComponentUnderMouse(), &button) << "the pointer did not reach the button: "
                 << (source.getComponentUnderMouse() != nullptr ? source.getComponentUnderMouse()->getName() : juce::String ("nothing"));

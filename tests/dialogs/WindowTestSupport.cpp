@@ -11,4 +11,24 @@ namespace quelvora::test
         static const auto installed = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         juce::ignoreUnused (installed);
     }
+
+    bool isViewableOnTheServer (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        auto* display = XOpenDisplay (nullptr);
+
+        if (peer == nullptr || display == nullptr)
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+
+            return false;
+        }
+
+        XWindowAttributes attributes {};
+        const auto viewable = XGetWindowAttributes (display, (Window) peer->getNativeHandle(), &attributes) != 0
+                           && attributes.map_state == IsViewable;
+        XCloseDisplay (display);
+        return viewable;
+    }
 }

@@ -1,5 +1,5 @@
-/** Desktop windows for the dialogs' window tests: a top-level component without a title bar, and a wait
-    that keeps the message loop running until a condition holds. */
+/** Desktop windows for the dialogs' window tests: a top-level component without a title bar, whether the
+    X server shows it yet, and a wait that keeps the message loop running until a condition holds. */
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +24,10 @@ namespace quelvora::test
         default handler, which ends the process, and a bare X server without a window manager lacks
         atoms (WM_PROTOCOLS) that every new window names. Ignore them as the application does. */
     void ignoreXErrorsAsTheApplicationDoes();
+
+    /** True once the X server shows the component's window (mapped and viewable): only then does a
+        pointer moved onto it reach it. */
+    bool isViewableOnTheServer (juce::Component& window);
 
     /** Puts the component on the desktop at the given screen bounds and shows it. */
     inline void showOnDesktop (juce::Component& window, juce::Rectangle<int> screenBounds)

@@ -69,6 +69,7 @@ namespace
             juce::juce_quelvoraPopupMenuEnded = recordDismissal;
 
             showOnDesktop (host, { 200, 200, 300, 200 });
+            ASSERT_TRUE (runLoopUntil ([this] { return isViewableOnTheServer (host); }));
             host.toFront (true);
             probe.focus ((unsigned long) host.getPeer()->getNativeHandle());
             ASSERT_TRUE (runLoopUntil ([] { return juce::Process::isForegroundProcess(); }));
@@ -198,7 +199,7 @@ TEST_F (PopupMenuDismissal, AMenuUnderTheMouseStaysOpenWhenAnotherApplicationTak
     // Over the first item, which opens no submenu.
     const auto bounds = top->getScreenBounds();
     probe.movePointerTo (bounds.getCentreX(), bounds.getY() + bounds.getHeight() / 6);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    ASSERT_TRUE (runLoopUntil ([top] { return top->isMouseOver (true); }));
 
     probe.focusAnotherApplication();
     ASSERT_TRUE (runLoopUntil ([] { return ! juce::Process::isForegroundProcess(); }));

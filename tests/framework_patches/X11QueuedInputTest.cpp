@@ -42,7 +42,7 @@ TEST (X11QueuedInput, AClickReadIntoXlibsQueueIsHandledWithoutWaitingForMoreInpu
 
     ClickTarget target;
     showOnDesktop (target, { 300, 300, 200, 100 });
-    ASSERT_TRUE (runLoopUntil ([&] { return target.isShowing() && target.getPeer() != nullptr; }));
+    ASSERT_TRUE (runLoopUntil ([&] { return target.isShowing() && isViewableOnTheServer (target); }));
     runQuietly (300);
 
     // The stock loop only looks at the connection: the click waits until the server sends something more.

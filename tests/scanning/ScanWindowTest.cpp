@@ -4,6 +4,7 @@
 #include "tests/scanning/ScannerContentGeometry.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScannerWindowGeometry.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/X11Window.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,13 +67,7 @@ TEST (ScanWindow, ClickingScanPluginsScansTheFixturesAndShowsTheCatalogueCount)
     clickScanButton (*window);
 
     std::optional<int> count;
-
-    for (int i = 0; i < 600 && ! count; ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        count = completedCount (user);
-    }
-
+    waitUntil ([&] { count = completedCount (user); return count.has_value(); }, std::chrono::seconds (30));
     ASSERT_TRUE (count.has_value()) << readFile (user.quelvoraData() / "Logs" / "log.txt");
 
     juce::KnownPluginList database;
@@ -148,8 +143,7 @@ TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
         const auto start = std::chrono::steady_clock::now();
         clickScanButton (*window);
 
-        for (int i = 0; i < 600 && ! completedCount (user); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (12));
 
         scanDuration = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
         ASSERT_EQ (completedCount (user).value_or (-1), 8);
@@ -229,17 +223,6 @@ namespace
         }
 
         return found;
-    }
-
-    /** Waits until the condition holds or the time is up. */
-    bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-
-        while (! condition() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-
-        return condition();
     }
 }
 
@@ -352,11 +335,8 @@ TEST (ScanWindow, TwoWindowsOnOneDatabaseLoseNothingAndQuarantineNoGoodPlugin)
     {
         auto window = x11::waitForWindowOf (process.pid(), std::chrono::seconds (20));
 
-        if (window.has_value())
-        {
-            x11::moveTo (*window, x, y);
-            x11::steadyGeometry (*window);
-        }
+        if (window.has_value() && ! x11::moveTo (*window, x, y))
+            window.reset();
 
         return window;
     };

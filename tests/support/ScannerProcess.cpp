@@ -1,5 +1,7 @@
 #include "tests/support/ScannerProcess.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -268,6 +270,11 @@ namespace quelvora::test
         std::ostringstream content;
         content << stream.rdbuf();
         return content.str();
+    }
+
+    bool waitForLogLine (const IsolatedUser& user, const std::string& text, std::chrono::milliseconds timeout)
+    {
+        return waitUntil ([&] { return readFile (user.logFile()).find (text) != std::string::npos; }, timeout);
     }
 
     void writeFile (const fs::path& file, const std::string& content)

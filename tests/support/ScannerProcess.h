@@ -43,6 +43,9 @@ namespace quelvora::test
         /** The scanner's data folder ($XDG_DATA_HOME/quelvora). */
         std::filesystem::path quelvoraData() const { return dataHome() / "quelvora"; }
 
+        /** The scanner's process log. */
+        std::filesystem::path logFile() const { return quelvoraData() / "Logs" / "log.txt"; }
+
         /** Every regular file below the root, as paths relative to it, sorted. */
         std::vector<std::string> filesWritten() const;
 
@@ -117,6 +120,10 @@ namespace quelvora::test
 
     /** The whole content of a file, or an empty text when it cannot be read. */
     std::string readFile (const std::filesystem::path& file);
+
+    /** Waits until the scanner's process log holds the text; true when it does before the time is up. */
+    bool waitForLogLine (const IsolatedUser& user, const std::string& text,
+                         std::chrono::milliseconds timeout = std::chrono::seconds (30));
 
     /** Writes a text file, creating its folders. */
     void writeFile (const std::filesystem::path& file, const std::string& content);

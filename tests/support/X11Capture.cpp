@@ -40,4 +40,38 @@ namespace quelvora::test::x11
         XCloseDisplay (display);
         return result;
     }
+
+    bool hasInputFocus (const std::string& window)
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        const auto id = (Window) std::strtoul (window.c_str(), nullptr, 10);
+        Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &focus, &revertTo);
+
+        // PointerRoot and None name no window; otherwise walk up from the focus window to the root.
+        auto found = false;
+
+        for (auto current = focus; current != PointerRoot && current != 0 && ! found;)
+        {
+            found = current == id;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (XQueryTree (display, current, &root, &parent, &children, &count) == 0)
+                break;
+
+            if (children != nullptr)
+                XFree (children);
+
+            current = current == root ? 0 : parent;
+        }
+
+        XCloseDisplay (display);
+        return found;
+    }
 }

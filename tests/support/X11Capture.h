@@ -1,5 +1,6 @@
 /** Reads what a window shows on the X server, for window tests that check where something is drawn
-    (a plate, a changed glyph) without reading text pixels, and for screenshots. */
+    (a plate, a changed glyph) without reading text pixels, and for screenshots; and where the server
+    sends key input. */
 #pragma once
 
 #include <cstdint>
@@ -22,4 +23,8 @@ namespace quelvora::test::x11
 
     /** The window's contents as the screen shows them (the window id as xdotool prints it). */
     Capture capture (const std::string& window);
+
+    /** True when the X server sends key input to the window: it, or a window inside it, has the input
+        focus. */
+    bool hasInputFocus (const std::string& window);
 }

@@ -1,13 +1,18 @@
 #include "tests/support/X11Window.h"
 
 #include "tests/support/ScannerWindowGeometry.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/X11Capture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace quelvora::test::x11
 {
@@ -43,6 +48,81 @@ namespace quelvora::test::x11
             const std::regex pattern (name + "=(-?[0-9]+)");
             return std::regex_search (text, match, pattern) ? std::stoi (match[1].str()) : 0;
         }
+
+        std::vector<std::string> visibleWindowsOf (pid_t pid)
+        {
+            std::istringstream ids (runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
+            std::vector<std::string> windows;
+
+            for (std::string id; ids >> id;)
+                windows.push_back (id);
+
+            return windows;
+        }
+
+        /** The first visible window of the process that passes the test, once it is ready for input. */
+        std::optional<std::string> waitForReadyWindow (pid_t pid, const std::function<bool (const std::string&)>& wanted,
+                                                       std::chrono::milliseconds timeout)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            std::string found;
+
+            const auto appeared = waitUntil ([&]
+            {
+                const auto windows = visibleWindowsOf (pid);
+                const auto window = std::find_if (windows.begin(), windows.end(), wanted);
+                found = window != windows.end() ? *window : std::string();
+                return ! found.empty();
+            }, timeout);
+
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+
+            if (! appeared || ! waitUntilReady (found, std::max (left, std::chrono::milliseconds (0))))
+                return std::nullopt;
+
+            return found;
+        }
+
+        /** True once a reading of the window (its geometry, its picture) has stayed the same for the
+            settle time; the last reading is kept. */
+        template <typename Reading>
+        class AtRest
+        {
+        public:
+            explicit AtRest (std::function<Reading()> readOnce) : read (std::move (readOnce)) {}
+
+            bool operator()()
+            {
+                constexpr auto settleTime = std::chrono::milliseconds (100);
+                const auto now = std::chrono::steady_clock::now();
+                auto reading = read();
+
+                if (! last.has_value() || ! (reading == *last))
+                {
+                    last = std::move (reading);
+                    since = now;
+                }
+
+                return now - since >= settleTime;
+            }
+
+            std::optional<Reading> last;
+
+        private:
+            std::function<Reading()> read;
+            std::chrono::steady_clock::time_point since;
+        };
+
+        AtRest<Geometry> geometryAtRest (const std::string& window)
+        {
+            return AtRest<Geometry> ([window] { return geometry (window); });
+        }
+
+        bool painted (const Capture& picture)
+        {
+            return ! picture.pixels.empty()
+                && std::any_of (picture.pixels.begin(), picture.pixels.end(), [&] (std::uint32_t p) { return p != picture.pixels.front(); });
+        }
     }
 
     bool displayAvailable()
@@ -51,26 +131,39 @@ namespace quelvora::test::x11
         return display != nullptr && *display != 0 && ! runCommand ("xdotool getdisplaygeometry").empty();
     }
 
+    bool waitUntilReady (const std::string& window, std::chrono::milliseconds timeout)
+    {
+        auto atRest = geometryAtRest (window);
+        return waitUntil ([&] { return atRest() && painted (capture (window)); }, timeout);
+    }
+
     std::optional<std::string> waitForWindowOf (pid_t pid, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        return waitForReadyWindow (pid, [] (const std::string&) { return true; }, timeout);
+    }
 
-        while (std::chrono::steady_clock::now() < deadline)
+    std::optional<std::string> waitForWindowNamed (pid_t pid, const std::string& title, std::chrono::milliseconds timeout)
+    {
+        return waitForReadyWindow (pid, [&] (const std::string& window) { return windowName (window) == title; }, timeout);
+    }
+
+    std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)
+    {
+        return waitForReadyWindow (pid, [&] (const std::string& window) { return window != mainWindow; }, std::chrono::seconds (10));
+    }
+
+    bool waitForWindowGone (pid_t pid, const std::string& window)
+    {
+        return waitUntil ([&]
         {
-            std::istringstream ids (runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
-            std::string id;
+            const auto windows = visibleWindowsOf (pid);
+            return std::find (windows.begin(), windows.end(), window) == windows.end();
+        }, std::chrono::seconds (10));
+    }
 
-            if (std::getline (ids, id) && ! trimmed (id).empty())
-            {
-                // Give the program a moment to lay out and paint what it just mapped.
-                std::this_thread::sleep_for (std::chrono::milliseconds (400));
-                return trimmed (id);
-            }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-
-        return std::nullopt;
+    bool waitForInputFocus (const std::string& window)
+    {
+        return waitUntil ([&] { return hasInputFocus (window); }, std::chrono::seconds (5));
     }
 
     std::string windowName (const std::string& window)
@@ -92,10 +185,10 @@ namespace quelvora::test::x11
         return result;
     }
 
-    void moveTo (const std::string& window, int x, int y)
+    bool moveTo (const std::string& window, int x, int y)
     {
         runCommand ("xdotool windowmove --sync " + window + " " + std::to_string (x) + " " + std::to_string (y));
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        return waitUntil ([&] { const auto g = geometry (window); return g.x == x && g.y == y; }, std::chrono::seconds (5));
     }
 
     void dragTo (const std::string& window, int fromX, int fromY, int toScreenX, int toScreenY)
@@ -103,29 +196,25 @@ namespace quelvora::test::x11
         const auto start = geometry (window);
         const auto midX = (start.x + fromX + toScreenX) / 2, midY = (start.y + fromY + toScreenY) / 2;
 
+        // One xdotool connection: the server hands the press, the moves and the release to the window
+        // in this order, however late the program reads them.
         runCommand ("xdotool mousemove --window " + window + " " + std::to_string (fromX) + " " + std::to_string (fromY)
-                    + " mousedown 1 sleep 0.2 mousemove " + std::to_string (midX) + " " + std::to_string (midY)
-                    + " sleep 0.2 mousemove " + std::to_string (toScreenX) + " " + std::to_string (toScreenY)
-                    + " sleep 0.3 mouseup 1");
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                    + " mousedown 1 mousemove " + std::to_string (midX) + " " + std::to_string (midY)
+                    + " mousemove " + std::to_string (toScreenX) + " " + std::to_string (toScreenY)
+                    + " mouseup 1");
     }
 
     Geometry steadyGeometry (const std::string& window)
     {
-        auto last = geometry (window);
+        auto atRest = geometryAtRest (window);
+        waitUntil (std::ref (atRest), std::chrono::seconds (2));
+        return atRest.last.value_or (Geometry {});
+    }
 
-        for (int i = 0; i < 10; ++i)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (200));
-            const auto now = geometry (window);
-
-            if (now.x == last.x && now.y == last.y && now.width == last.width && now.height == last.height)
-                return now;
-
-            last = now;
-        }
-
-        return last;
+    bool waitForPictureAtRest (const std::string& window)
+    {
+        AtRest<std::vector<std::uint32_t>> atRest ([window] { return capture (window).pixels; });
+        return waitUntil (std::ref (atRest), std::chrono::seconds (5));
     }
 
     void clickScannerCloseButton (const std::string& window)
@@ -134,25 +223,45 @@ namespace quelvora::test::x11
         clickAt (window, centre.x, centre.y);
     }
 
-    void clickAt (const std::string& window, int x, int y)
+    void clickAt (const std::string& window, int x, int y, int button)
     {
+        // The move and the click share one connection, so the window sees the pointer arrive first.
         runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y)
-                    + " sleep 0.1 click 1");
+                    + " click " + std::to_string (button));
     }
 
-    std::optional<std::string> waitForSecondWindow (pid_t pid, const std::string& mainWindow)
+    bool clickMenuItem (const std::string& menu, int x, int y)
     {
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            std::istringstream ids (runCommand ("xdotool search --onlyvisible --pid " + std::to_string (pid)));
+        // The framework's pop-up menu takes a release only from a quarter of a second after it made its
+        // window (so that the release of the press that opened it chooses nothing); the menu was made
+        // before this call, so counting from here is on the safe side.
+        constexpr auto releaseGuard = std::chrono::milliseconds (300);
+        const auto guardEnd = std::chrono::steady_clock::now() + releaseGuard;
 
-            for (std::string id; ids >> id;)
-                if (id != mainWindow)
-                    return id;
+        // The menu reads the move before the click, which it takes for the item it has lit.
+        runCommand ("xdotool mousemove --window " + menu + " " + std::to_string (x) + " " + std::to_string (y));
+        const auto shown = waitForPictureAtRest (menu);
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
+        std::this_thread::sleep_until (guardEnd);
+        runCommand ("xdotool click 1");
+        return shown;
+    }
 
-        return std::nullopt;
+    bool pressKey (const std::string& window, const std::string& key)
+    {
+        if (! waitForInputFocus (window))
+            return false;
+
+        runCommand ("xdotool key " + key);
+        return true;
+    }
+
+    bool typeText (const std::string& window, const std::string& text)
+    {
+        if (! waitForInputFocus (window))
+            return false;
+
+        runCommand ("xdotool type --delay 30 '" + text + "'");
+        return true;
     }
 }

@@ -188,8 +188,7 @@ TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
         if (run % 2 == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (delayMs (random)));
         else
-            for (int i = 0; i < 2000 && entriesMissingFrom (database, verified).isEmpty(); ++i)
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            waitUntil ([&] { return ! entriesMissingFrom (database, verified).isEmpty(); }, std::chrono::seconds (10));
 
         scanner.kill();
 

@@ -215,7 +215,9 @@ TEST (OggOpusReader, OpusencFilesReadBackTheirExactLength)
 
         const auto source = readWav (wav);
         if (c.frames > 10000)
+        {
             EXPECT_GT (correlation (ours.getReadPointer (0), source.getReadPointer (0), c.frames, 0), 0.98) << name;
+        }
     }
 }
 

@@ -42,7 +42,9 @@ namespace
             auto writer = makeWriter (*format, new juce::MemoryOutputStream (data, false), audio.getNumChannels(), quality);
             EXPECT_NE (writer, nullptr);
             if (writer != nullptr && audio.getNumSamples() > 0)
+            {
                 EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+            }
         }
         return data;
     }
@@ -189,7 +191,9 @@ TEST (OpusWriter, OneSecondOfStereoLaysOutTheHeaderPagesAudioPagesAndTheLastPage
         previousGranule = pages[i].granulePosition;
 
         if (i + 1 < pages.size())
+        {
             EXPECT_EQ (pages[i].granulePosition, (int64_t) audioPackets * 960) << "page " << i;
+        }
     }
 
     EXPECT_EQ (pages.back().granulePosition, 48312);

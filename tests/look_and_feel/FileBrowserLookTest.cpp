@@ -70,7 +70,9 @@ namespace quelvora::test
             EXPECT_EQ (fileKindOf (file, c.folder), c.kind) << c.name;
 
             if (c.label != nullptr)
+            {
                 EXPECT_EQ (fileKindLabel (c.kind, file), c.label) << c.name;
+            }
         }
     }
 

@@ -71,7 +71,9 @@ namespace quelvora::test
             const auto segment = indeterminateSegment (inner, s.ms);
             EXPECT_NEAR (segment.getWidth(), s.width, 0.01f) << s.ms;
             if (s.width > 0.0f)
+            {
                 EXPECT_NEAR (segment.getX(), s.left, 0.01f) << s.ms;
+            }
         }
 
         EXPECT_FLOAT_EQ (indeterminateArcStart (0), 0.0f);

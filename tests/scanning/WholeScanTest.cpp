@@ -397,7 +397,9 @@ TEST_F (WholeScanTest, LV2SpecificationBundlesAreKeptWholeInTheUsersCache)
         EXPECT_TRUE (copy.getChildFile ("partial.ttl").create().wasOk());
 
         if (old)
+        {
             EXPECT_TRUE (copy.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+        }
 
         return copy;
     };

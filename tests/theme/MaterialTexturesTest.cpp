@@ -106,7 +106,9 @@ namespace
             const auto fills = textureFills();
             ASSERT_EQ (fills.size(), c.drawn ? 1u : 0u);
             if (c.drawn)
+            {
                 EXPECT_FLOAT_EQ (fills[0].opacity, c.drawnOpacity);
+            }
         }
     }
 

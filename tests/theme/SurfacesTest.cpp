@@ -89,7 +89,9 @@ namespace
 
                 EXPECT_EQ (! images().empty(), row.shadow);
                 if (row.shadow)
+                {
                     EXPECT_EQ (fills.front().kind, Kind::drawImage) << "the shadow lies under everything";
+                }
 
                 const auto* b = body (fills);
                 ASSERT_NE (b, nullptr) << context.describe();

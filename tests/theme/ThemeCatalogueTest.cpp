@@ -213,10 +213,14 @@ namespace
             }
 
             if (isMakePaletteEntry (i) || isFixedEntry (i))
+            {
                 EXPECT_EQ (p.brand.getARGB() | p.icon.getARGB(), 0u);
+            }
 
             if (i >= 118 && i <= 125)
+            {
                 EXPECT_EQ (p.icon, p.accent);
+            }
 
             if (i >= 128 && i <= 183)
             {
@@ -226,8 +230,10 @@ namespace
             }
 
             if (isFixedEntry (i))
+            {
                 for (const auto& backdrop : { p.backdropAccent1, p.backdropAccent2, p.backdropAccent3 })
                     EXPECT_TRUE (backdrop.isOpaque());
+            }
         }
     }
 
@@ -353,10 +359,14 @@ namespace
             for (const auto& word : keyWords (entry.key))
             {
                 if (greyWords.count (word) != 0)
+                {
                     EXPECT_LE (p.bg.getSaturation(), 0.25f) << word << " " << p.bg.toString();
+                }
 
                 if (blackWords.count (word) != 0 && ! entry.isLight)
+                {
                     EXPECT_LE (brightnessOf (p.bg), 0.13f) << word << " " << p.bg.toString();
+                }
             }
         }
     }
@@ -536,8 +546,10 @@ namespace
 
         for (const auto& [category, kinds] : families)
             if (sizes[category] >= 4)
+            {
                 EXPECT_GE (kinds.size(), 2u) << ThemeManager::categoryDisplayName ((QuelvoraThemeCategory) category)
                                              << " has only " << *kinds.begin() << " backgrounds";
+            }
     }
 
     //==============================================================================

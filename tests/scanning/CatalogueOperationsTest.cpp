@@ -4,6 +4,7 @@
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 #include "scanning/QuelvoraScanSession.h"
 #include "tests/scanning/WholeScanSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace quelvora::test;
 using Outcome = QuelvoraPluginScanner::EditOutcome;
@@ -37,15 +38,8 @@ namespace
         when it has not ended within a minute. */
     std::optional<QuelvoraScanSession::Ending> closeWhenEnded (QuelvoraScanSession& session)
     {
-        const auto end = juce::Time::getMillisecondCounter() + 60000u;
-        auto ending = session.closeEndedScan();
-
-        while (! ending.has_value() && juce::Time::getMillisecondCounter() < end)
-        {
-            juce::Thread::sleep (5);
-            ending = session.closeEndedScan();
-        }
-
+        std::optional<QuelvoraScanSession::Ending> ending;
+        quelvora::test::waitUntil ([&] { ending = session.closeEndedScan(); return ending.has_value(); }, std::chrono::seconds (60));
         return ending;
     }
 
@@ -216,10 +210,7 @@ TEST_F (CatalogueOperations, ASessionStartsNothingWhileAnotherProcessHoldsTheDat
 
 TEST_F (CatalogueOperations, ACancelledOrStoppedRescanPutsEveryVerifiedEntryBack)
 {
-    installVst3 ("QuelvoraTestEffect");
-    installVst3 ("QuelvoraTestInstrument");
-    scanAll();
-    const auto verified = filesOf (*catalogueOnDisk());
+    const auto verified = scanVerifiedCatalogue ({ "QuelvoraTestEffect", "QuelvoraTestInstrument" });
     ASSERT_GE (verified.size(), 2);
 
     // Cancelled at once: the scan ends as cancelled and the verified catalogue is back, on disk too.

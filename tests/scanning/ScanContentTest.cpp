@@ -109,11 +109,7 @@ TEST_F (ScanContentTest, CancelWarnsAtOnceAndEndsWithTheCancelledText)
 
 TEST_F (ScanContentTest, ClosingInTheMiddleOfARescanKeepsEveryVerifiedEntry)
 {
-    installVst3 ("QuelvoraTestInstrument");
-    installVst3 ("QuelvoraTestEffect");
-    scanAll();
-
-    const auto verified = filesOf (*catalogueOnDisk());
+    const auto verified = scanVerifiedCatalogue ({ "QuelvoraTestInstrument", "QuelvoraTestEffect" });
     ASSERT_GE (verified.size(), 3);
 
     installVst3 ("QuelvoraHangingPlugin");

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -147,6 +148,17 @@ namespace quelvora::test
                                      rescanVerified, progress, [] { return false; });
             quelvora::scan::finishScan (*scanner, snapshot, false);
             lastFractions = progress.fractions;
+        }
+
+        /** Installs the test VST3 bundles, scans them all and returns the files of the committed
+            catalogue: the verified entries a later rescan starts from. */
+        juce::StringArray scanVerifiedCatalogue (std::initializer_list<const char*> vst3Fixtures)
+        {
+            for (const auto* fixture : vst3Fixtures)
+                installVst3 (fixture);
+
+            scanAll();
+            return filesOf (*catalogueOnDisk());
         }
 
         std::map<juce::String, QuelvoraPluginScanner::ScanRecord> recordsByPath() const

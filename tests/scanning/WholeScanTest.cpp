@@ -156,10 +156,7 @@ TEST_F (WholeScanTest, APluginWritingADeeplyNestedResultFailsAndTheScanGoesOn)
 
 TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogueBack)
 {
-    installVst3 ("QuelvoraTestInstrument");
-    installVst3 ("QuelvoraTestEffect");
-    scanAll();
-
+    scanVerifiedCatalogue ({ "QuelvoraTestInstrument", "QuelvoraTestEffect" });
     const auto before = filesOf (liveCatalogue());
     ASSERT_GE (before.size(), 3);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_set>
 
 namespace quelvora::clap_host
 {
@@ -122,6 +123,7 @@ namespace quelvora::clap_host
             parameter->present = false;
 
         const auto count = calls.paramCount();
+        std::unordered_set<clap_id> listed;
 
         for (juce::uint32 index = 0; index < count; ++index)
         {
@@ -129,6 +131,13 @@ namespace quelvora::clap_host
 
             if (! calls.paramInfo (index, info))
                 continue;
+
+            // A second parameter with an id already listed would take over the first one's place.
+            if (! listed.insert (info.id).second)
+            {
+                calls.misbehaved ("lists two parameters with one id");
+                continue;
+            }
 
             auto plain = info.default_value;
             calls.paramValue (info.id, plain);

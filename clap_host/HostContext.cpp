@@ -19,13 +19,14 @@ namespace quelvora::clap_host::detail
         }
 
         /** CLAP ties the function to the main thread: elsewhere the call is refused, and the plug-in
-            named for making it. */
+            named for making it. The message thread that processes a block (as a worker that renders on
+            it does) is the audio thread for that time, and refuses as a real audio thread would. */
         bool onMainThreadFor (const clap_host_t* host, const char* call)
         {
-            if (onMessageThread())
+            if (PluginCalls::actsAsMainThread())
                 return true;
 
-            contextOf (host).calls.misbehaved (PluginCalls::Fault::wrongThread, call);
+            contextOf (host).calls.misbehaved (call);
             return false;
         }
 

@@ -76,6 +76,35 @@ namespace quelvora::clap_host
         delete module;
     }
 
+    juce::uint32 Module::pluginCount() const
+    {
+        if (factory == nullptr || factory->get_plugin_count == nullptr || factory->get_plugin_descriptor == nullptr
+            || factory->create_plugin == nullptr)
+            return 0;
+
+        return factory->get_plugin_count (factory);
+    }
+
+    void Module::forEachUsableDescriptor (const std::function<bool (const clap_plugin_descriptor_t&)>& visit) const
+    {
+        const auto count = pluginCount();
+
+        for (juce::uint32 index = 0; index < count; ++index)
+        {
+            if (index >= pluginCount())
+                continue;
+
+            const auto* descriptor = factory->get_plugin_descriptor (factory, index);
+
+            if (descriptor == nullptr || descriptor->id == nullptr || descriptor->name == nullptr
+                || descriptor->clap_version.major == 0)
+                continue;
+
+            if (! visit (*descriptor))
+                return;
+        }
+    }
+
     std::shared_ptr<Module> Module::open (const juce::String& path, juce::String& error)
     {
         const juce::ScopedLock sl (cacheLock());

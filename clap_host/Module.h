@@ -12,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -28,6 +29,17 @@ namespace quelvora::clap_host
             Returns null with error set to one line saying why; on success error is left untouched.
             Any thread; all opens in the process are serialised. */
         static std::shared_ptr<Module> open (const juce::String& path, juce::String& error);
+
+        //==============================================================================
+        /** How many plug-ins the factory lists now; 0 without a factory that can list and create them. */
+        juce::uint32 pluginCount() const;
+
+        /** Calls visit with each plug-in of the factory that a host can create: a descriptor that is
+            there, has an id and a name, and a CLAP major version above 0, in index order, up to the
+            count the walk began with. The count is asked again before each index (a plug-in may change
+            its list while it is walked) and an index no longer below it is skipped. visit answers
+            false to end the walk. */
+        void forEachUsableDescriptor (const std::function<bool (const clap_plugin_descriptor_t&)>& visit) const;
 
         //==============================================================================
         const juce::String path;                         ///< exactly as passed to open; the cache key

@@ -2,13 +2,33 @@
 
 #include "clap_host/PluginText.h"
 
+#include "app/ThreadContracts.h"
+
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
+
 namespace quelvora::clap_host
 {
     thread_local bool detail::audioThreadRole = false;
 
     namespace
     {
-        constexpr juce::uint32 bitOf (PluginCalls::Fault kind) { return 1u << (juce::uint32) kind; }
+        /** The faults named so far in this process, as plug-in id and text. Every PluginCalls of the
+            process shares it, so a plug-in probed by a scan and then hosted is named once. Kept for the
+            whole process: a release at exit may still name a fault. */
+        bool firstTimeNamed (const juce::String& id, const char* what)
+        {
+            static auto* lock = new std::mutex();
+            static auto* named = new std::set<std::string>();
+
+            const std::lock_guard<std::mutex> guard (*lock);
+            return named->insert (id.toStdString() + '\n' + what).second;
+        }
+
+        /** The highest status CLAP defines for process. */
+        constexpr clap_process_status lastKnownProcessStatus = CLAP_PROCESS_SLEEP;
     }
 
     //==============================================================================
@@ -32,23 +52,33 @@ namespace quelvora::clap_host
     {
         plugin = createdPlugin;
         pluginId = createdId;
+        attachingThread = juce::Thread::getCurrentThreadId();
+    }
+
+    bool PluginCalls::onPluginMainThread() const
+    {
+        return ! detail::audioThreadRole
+            && (threads::isMessageThreadOrNone() || juce::Thread::getCurrentThreadId() == attachingThread.load());
     }
 
     bool PluginCalls::hasRequiredFunctions()
     {
+        jassert (onPluginMainThread());
         const auto& p = *plugin;
         const auto complete = p.init != nullptr && p.destroy != nullptr && p.activate != nullptr && p.deactivate != nullptr
                            && p.start_processing != nullptr && p.stop_processing != nullptr && p.reset != nullptr
                            && p.process != nullptr && p.get_extension != nullptr;
 
         if (! complete)
-            misbehaved (Fault::missingFunction, "lacks functions every CLAP plug-in must have");
+            misbehaved ("lacks functions every CLAP plug-in must have");
 
         return complete;
     }
 
     bool PluginCalls::init()
     {
+        jassert (onPluginMainThread());
+
         if (plugin == nullptr || plugin->init == nullptr || plugin->get_extension == nullptr || ! plugin->init (plugin))
             return false;
 
@@ -58,10 +88,16 @@ namespace quelvora::clap_host
 
     void PluginCalls::destroy()
     {
+        jassert (plugin == nullptr || onPluginMainThread());
+        jassert (! active);
+
         if (plugin != nullptr && plugin->destroy != nullptr)
             plugin->destroy (plugin);
 
         plugin = nullptr;
+        active = false;
+        processing = false;
+        deactivateOwed = false;
         audioPortsExt = nullptr;
         notePortsExt = nullptr;
         paramsExt = nullptr;
@@ -91,7 +127,7 @@ namespace quelvora::clap_host
         if (complete (*offered))
             return offered;
 
-        misbehaved (Fault::missingFunction, "offers an extension without the functions it must have");
+        misbehaved ("offers an extension without the functions it must have");
         return nullptr;
     }
 
@@ -116,6 +152,7 @@ namespace quelvora::clap_host
     //==============================================================================
     bool PluginCalls::activate (double sampleRate, juce::uint32 minFrames, juce::uint32 maxFrames)
     {
+        jassert (onPluginMainThread());
         jassert (! active);
 
         if (plugin == nullptr || active || ! plugin->activate (plugin, sampleRate, minFrames, maxFrames))
@@ -128,7 +165,7 @@ namespace quelvora::clap_host
 
     bool PluginCalls::stopAndMarkInactive()
     {
-        if (processing.exchange (false))
+        if (processing.exchange (false) && plugin != nullptr && plugin->stop_processing != nullptr)
         {
             const detail::ScopedAudioThreadRole role;
             plugin->stop_processing (plugin);
@@ -144,6 +181,9 @@ namespace quelvora::clap_host
 
     void PluginCalls::deactivate()
     {
+        jassert (! deactivateOwed || onPluginMainThread());
+        jassert (! active);
+
         if (deactivateOwed.exchange (false) && plugin != nullptr)
             plugin->deactivate (plugin);
     }
@@ -157,6 +197,7 @@ namespace quelvora::clap_host
             return false;
 
         const detail::ScopedAudioThreadRole role;
+        jassert (plugin != nullptr);
 
         if (! plugin->start_processing (plugin))
             return false;
@@ -170,8 +211,17 @@ namespace quelvora::clap_host
         if (! processing)
             return CLAP_PROCESS_ERROR;
 
+        jassert (active);
         const detail::ScopedAudioThreadRole role;
-        return plugin->process (plugin, &block);
+        const auto status = plugin->process (plugin, &block);
+
+        if (status < CLAP_PROCESS_ERROR || status > lastKnownProcessStatus)
+        {
+            misbehaved ("answered process with a status CLAP does not define");
+            return CLAP_PROCESS_ERROR;
+        }
+
+        return status;
     }
 
     void PluginCalls::reset()
@@ -185,6 +235,8 @@ namespace quelvora::clap_host
 
     void PluginCalls::onMainThread()
     {
+        jassert (onPluginMainThread());
+
         if (plugin != nullptr && plugin->on_main_thread != nullptr)
             plugin->on_main_thread (plugin);
     }
@@ -192,17 +244,28 @@ namespace quelvora::clap_host
     //==============================================================================
     juce::uint32 PluginCalls::audioPortCount (bool isInput)
     {
+        jassert (onPluginMainThread());
         return audioPortsExt != nullptr ? audioPortsExt->count (plugin, isInput) : 0;
     }
 
     bool PluginCalls::audioPortInfo (juce::uint32 index, bool isInput, clap_audio_port_info_t& info)
     {
-        return audioPortsExt != nullptr
-            && answersYes (audioPortsExt->get (plugin, index, isInput, &info), "cannot describe an audio port it declares");
+        jassert (onPluginMainThread());
+
+        if (audioPortsExt == nullptr
+            || ! answersYes (audioPortsExt->get (plugin, index, isInput, &info), "cannot describe an audio port it declares"))
+            return false;
+
+        if (info.channel_count <= widestAudioPort)
+            return true;
+
+        misbehaved ("declares an audio port wider than a host can give it");
+        return false;
     }
 
     juce::uint32 PluginCalls::notePortCount (bool isInput)
     {
+        jassert (onPluginMainThread());
         return notePortsExt != nullptr ? notePortsExt->count (plugin, isInput) : 0;
     }
 
@@ -215,16 +278,30 @@ namespace quelvora::clap_host
     //==============================================================================
     juce::uint32 PluginCalls::paramCount()
     {
+        jassert (onPluginMainThread());
         return paramsExt != nullptr ? paramsExt->count (plugin) : 0;
     }
 
     bool PluginCalls::paramInfo (juce::uint32 index, clap_param_info_t& info)
     {
-        return paramsExt != nullptr && answersYes (paramsExt->get_info (plugin, index, &info), "cannot describe a parameter it lists");
+        jassert (onPluginMainThread());
+
+        if (paramsExt == nullptr || ! answersYes (paramsExt->get_info (plugin, index, &info), "cannot describe a parameter it lists"))
+            return false;
+
+        // The parameter stays listed (its values map to 0 of an unusable range), but the plug-in is told.
+        const auto usable = std::isfinite (info.min_value) && std::isfinite (info.max_value)
+                         && std::isfinite (info.default_value) && info.min_value <= info.max_value;
+
+        if (! usable)
+            misbehaved ("describes a parameter whose range or default cannot be used");
+
+        return true;
     }
 
     bool PluginCalls::paramValue (clap_id id, double& plain)
     {
+        jassert (onPluginMainThread());
         return canReadParamValues() && paramsExt->get_value (plugin, id, &plain);
     }
 
@@ -262,11 +339,13 @@ namespace quelvora::clap_host
     //==============================================================================
     bool PluginCalls::saveState (const clap_ostream_t& stream)
     {
+        jassert (onPluginMainThread());
         return stateExt != nullptr && stateExt->save (plugin, &stream);
     }
 
     bool PluginCalls::loadState (const clap_istream_t& stream)
     {
+        jassert (onPluginMainThread());
         return stateExt != nullptr && stateExt->load (plugin, &stream);
     }
 
@@ -275,6 +354,7 @@ namespace quelvora::clap_host
         if (latencyExt == nullptr || ! active)
             return {};
 
+        jassert (onPluginMainThread());
         return latencyExt->get (plugin);
     }
 
@@ -288,6 +368,7 @@ namespace quelvora::clap_host
 
     bool PluginCalls::loadPreset (juce::uint32 kind, const char* location, const char* loadKey)
     {
+        jassert (onPluginMainThread());
         return canLoadPresets() && presetLoadExt->from_location (plugin, kind, location, loadKey);
     }
 
@@ -305,6 +386,7 @@ namespace quelvora::clap_host
         if (plugin == nullptr)
             return false;
 
+        jassert (onPluginMainThread());
         const auto* offered = extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
 
         if (offered == nullptr)
@@ -313,7 +395,7 @@ namespace quelvora::clap_host
         if (offered->is_api_supported == nullptr || offered->create == nullptr || offered->destroy == nullptr
             || offered->get_size == nullptr || offered->set_parent == nullptr || offered->show == nullptr)
         {
-            misbehaved (Fault::missingFunction, "offers an extension without the functions it must have");
+            misbehaved ("offers an extension without the functions it must have");
             return false;
         }
 
@@ -360,32 +442,46 @@ namespace quelvora::clap_host
     //==============================================================================
     void PluginCalls::onTimer (clap_id timerId)
     {
+        jassert (onPluginMainThread());
+
         if (plugin != nullptr && timerSupportExt != nullptr)
             timerSupportExt->on_timer (plugin, timerId);
     }
 
     void PluginCalls::onFd (int fd, clap_posix_fd_flags_t flags)
     {
+        jassert (onPluginMainThread());
+
         if (plugin != nullptr && posixFdSupportExt != nullptr)
             posixFdSupportExt->on_fd (plugin, fd, flags);
     }
 
     //==============================================================================
-    void PluginCalls::misbehaved (Fault kind, const char* what)
+    void PluginCalls::misbehaved (const char* what)
     {
-        if (pluginId.isEmpty() || (faultsNamed.fetch_or (bitOf (kind)) & bitOf (kind)) != 0)
+        if (plugin == nullptr && pluginId.isEmpty())
             return;
 
-        if (detail::audioThreadRole)
-            deferredFaults[(size_t) kind] = what;
-        else
-            log (what);
+        if (! detail::audioThreadRole)
+        {
+            nameOnce (what);
+            return;
+        }
+
+        // The audio thread neither locks nor logs: it leaves the text in a free slot, once.
+        for (auto& slot : deferredFaults)
+        {
+            const char* expected = nullptr;
+
+            if (slot.compare_exchange_strong (expected, what) || expected == what)
+                return;
+        }
     }
 
     bool PluginCalls::answersYes (bool answer, const char* whatANoMeans)
     {
         if (! answer)
-            misbehaved (Fault::wrongAnswer, whatANoMeans);
+            misbehaved (whatANoMeans);
 
         return answer;
     }
@@ -396,11 +492,13 @@ namespace quelvora::clap_host
 
         for (auto& deferred : deferredFaults)
             if (const auto* what = deferred.exchange (nullptr))
-                log (what);
+                nameOnce (what);
     }
 
-    void PluginCalls::log (const char* what) const
+    void PluginCalls::nameOnce (const char* what) const
     {
-        juce::Logger::writeToLog ("[CLAP] " + pluginId + " misbehaved: " + what);
+        if (firstTimeNamed (pluginId, what))
+            juce::Logger::writeToLog ("[CLAP] " + (pluginId.isNotEmpty() ? pluginId : juce::String ("(no id)"))
+                                      + " misbehaved: " + what);
     }
 }

@@ -19,11 +19,12 @@ namespace quelvora::clap_host
             return juce::AudioChannelSet::discreteChannels ((int) juce::jmin (channelCount, maximumBusChannels));
         }
 
-        /** One bus per declared port of one direction; false with the error set when a port's info
-            cannot be read, because the plug-in expects a buffer for each port it declares. */
+        /** One bus per declared port of one direction, and in declared the channels each port gets
+            from the staging: all it declared, and at least its bus's. False with the error set when a
+            port's info cannot be read, because the plug-in expects a buffer for each port it declares. */
         template <typename BusesProperties>
-        bool addBusesForPorts (BusesProperties& buses, PluginCalls& calls, bool isInput, const juce::String& name,
-                               juce::String& errorText)
+        bool addBusesForPorts (BusesProperties& buses, std::vector<juce::uint32>& declared, PluginCalls& calls,
+                               bool isInput, const juce::String& name, juce::String& errorText)
         {
             const auto count = calls.audioPortCount (isInput);
 
@@ -43,7 +44,9 @@ namespace quelvora::clap_host
                 if (busName.isEmpty())
                     busName = juce::String (isInput ? "Input " : "Output ") + juce::String (k + 1);
 
-                buses.addBus (isInput, busName, layoutForPort (info.channel_count), k == 0);
+                const auto layout = layoutForPort (info.channel_count);
+                buses.addBus (isInput, busName, layout, k == 0);
+                declared.push_back (juce::jmax (info.channel_count, (juce::uint32) layout.size()));
             }
 
             return true;
@@ -77,37 +80,24 @@ namespace quelvora::clap_host
             return {};
 
         const auto noLongerContained = "The CLAP file no longer contains " + description.name;
-        const auto* factory = module->factory;
-
-        if (factory == nullptr || factory->get_plugin_count == nullptr || factory->get_plugin_descriptor == nullptr
-            || factory->create_plugin == nullptr)
-        {
-            errorText = noLongerContained;
-            return {};
-        }
-
         const clap_plugin_descriptor_t* chosen = nullptr;
         const clap_plugin_descriptor_t* firstWithName = nullptr;
 
-        for (juce::uint32 index = 0; index < factory->get_plugin_count (factory); ++index)
+        module->forEachUsableDescriptor ([&] (const clap_plugin_descriptor_t& descriptor)
         {
-            const auto* descriptor = factory->get_plugin_descriptor (factory, index);
-
-            if (descriptor == nullptr || descriptor->id == nullptr || descriptor->name == nullptr
-                || descriptor->clap_version.major == 0)
-                continue;
-
-            const auto hash = pluginText (descriptor->id).hashCode();
+            const auto hash = pluginText (descriptor.id).hashCode();
 
             if (hash == description.uniqueId || hash == description.deprecatedUid)
             {
-                chosen = descriptor;
-                break;
+                chosen = &descriptor;
+                return false;
             }
 
-            if (firstWithName == nullptr && pluginText (descriptor->name) == description.name)
-                firstWithName = descriptor;
-        }
+            if (firstWithName == nullptr && pluginText (descriptor.name) == description.name)
+                firstWithName = &descriptor;
+
+            return true;
+        });
 
         if (chosen == nullptr)
             chosen = firstWithName;
@@ -118,6 +108,7 @@ namespace quelvora::clap_host
             return {};
         }
 
+        const auto* factory = module->factory;
         auto context = std::make_shared<detail::HostContext>();
         const auto* plugin = factory->create_plugin (factory, &context->host, chosen->id);
 
@@ -145,26 +136,30 @@ namespace quelvora::clap_host
         }
 
         BusesProperties buses;
+        StagedChannels staged;
 
-        if (! addBusesForPorts (buses, calls, true, description.name, errorText)
-            || ! addBusesForPorts (buses, calls, false, description.name, errorText))
+        if (! addBusesForPorts (buses, staged.inputs, calls, true, description.name, errorText)
+            || ! addBusesForPorts (buses, staged.outputs, calls, false, description.name, errorText))
         {
             context->releasePlugin();
             return {};
         }
 
-        std::unique_ptr<PluginInstance> instance (new PluginInstance (std::move (module), std::move (context), description, buses));
+        std::unique_ptr<PluginInstance> instance (new PluginInstance (std::move (module), std::move (context), description,
+                                                                      buses, std::move (staged)));
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
         return instance;
     }
 
     PluginInstance::PluginInstance (std::shared_ptr<Module> loadedModule, std::shared_ptr<detail::HostContext> context,
-                                    const juce::PluginDescription& createdFrom, const BusesProperties& buses)
+                                    const juce::PluginDescription& createdFrom, const BusesProperties& buses,
+                                    StagedChannels channelsOfPorts)
         : juce::AudioPluginInstance (buses),
           module (std::move (loadedModule)),
           hostContext (std::move (context)),
           calls (hostContext->calls),
-          description (createdFrom)
+          description (createdFrom),
+          stagedChannels (std::move (channelsOfPorts))
     {
         description.pluginFormatName = "CLAP";
 
@@ -239,9 +234,9 @@ namespace quelvora::clap_host
             const juce::SpinLock::ScopedLockType lock (processLock);
             maxFrames = maximumFrames;
             activeSampleRate = sampleRate;
-            staging.rebuild (stagingPorts (true, inputPortChannels), stagingPorts (false, outputPortChannels), maxFrames);
+            staging.rebuild (stagingPorts (true, stagedChannels.inputs), stagingPorts (false, stagedChannels.outputs), maxFrames);
             staging.resizeEvents (eventSlotsWanted());
-            midiOut.ensureSize (midiOutReserveBytes);
+            midiOut.reserve (maximumOutputEventsPerBlock);
         }
 
         if (! calls.activate (sampleRate, 1, maximumFrames))
@@ -261,6 +256,9 @@ namespace quelvora::clap_host
 
         if (! reported.has_value())
             return;
+
+        if (*reported > maximumLatencySamples)
+            calls.misbehaved ("reported a latency longer than the host takes");
 
         const auto latency = (int) juce::jmin (*reported, maximumLatencySamples);
 

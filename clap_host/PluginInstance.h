@@ -13,6 +13,7 @@
 #include "clap_host/AudioStaging.h"
 #include "clap_host/ClapParameter.h"
 #include "clap_host/HostContext.h"
+#include "clap_host/MidiOutputQueue.h"
 #include "clap_host/Module.h"
 #include "clap_host/PluginText.h"
 #include "clap_host/PresetStore.h"
@@ -110,7 +111,10 @@ namespace quelvora::clap_host
         /** The plug-in's text_to_value where CLAP allows asking; nothing when it cannot answer. */
         std::optional<double> textToValue (const ClapParameter& parameter, const juce::String& text) const;
 
-        /** The instance's try_push: what the plug-in reports while it processes or flushes. */
+        /** The instance's try_push: what the plug-in reports while it processes or flushes. False for a
+            null event, an event timed at or after the end of its sub-block, once the block has had
+            maximumOutputEventsPerBlock events, and for MIDI that finds the queue full; the plug-in is
+            named for each of these once. */
         static bool tryPushOutputEvent (const clap_output_events_t* list, const clap_event_header_t* event);
 
         /** A parameter was set by the host: the change goes to the plug-in with the next block or flush. */
@@ -150,13 +154,22 @@ namespace quelvora::clap_host
         /** Event slots beyond two per parameter, for MIDI and notes. */
         static constexpr size_t eventSlotsBesideParameters = 2048;
 
-        /** Bytes of MIDI output prepared at activation, so the audio thread does not allocate. */
-        static constexpr int midiOutReserveBytes = 8192;
+        /** The most output events (of every kind) one processBlock, or one flush, takes from the plug-in;
+            the MIDI output queue holds as many, prepared at activation so the audio thread does not
+            allocate. */
+        static constexpr juce::uint32 maximumOutputEventsPerBlock = 4096;
 
     private:
         //==============================================================================
+        /** The channels the staging gives each port, per direction in bus order. */
+        struct StagedChannels
+        {
+            std::vector<juce::uint32> inputs, outputs;
+        };
+
         PluginInstance (std::shared_ptr<Module> loadedModule, std::shared_ptr<detail::HostContext> context,
-                        const juce::PluginDescription& createdFrom, const BusesProperties& buses);
+                        const juce::PluginDescription& createdFrom, const BusesProperties& buses,
+                        StagedChannels channelsOfPorts);
 
         /** Stops processing (as the audio thread) and marks the plug-in inactive, under processLock;
             true when it was active, so the caller deactivates it outside the lock. */
@@ -168,7 +181,7 @@ namespace quelvora::clap_host
         void silence (juce::AudioBuffer<float>& buffer, int start, int length) const;
         void processSubBlocks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
         ClapParameter* parameterWithId (clap_id id) const;
-        void takeOutputEvent (const clap_event_header_t& event);
+        bool takeOutputEvent (const clap_event_header_t& event);
         void saveState (juce::MemoryBlock& block);
         void updateLatency();
         void announceProgramChange();
@@ -191,6 +204,10 @@ namespace quelvora::clap_host
         /** The channel count of each bus's default layout, in bus order. */
         std::vector<juce::uint32> inputPortChannels, outputPortChannels;
 
+        /** What each port is given in process: every channel it declared (a port wider than the widest
+            bus is processed whole, its channels beyond the bus kept apart), at least its bus's. */
+        const StagedChannels stagedChannels;
+
         // Note input and output; written on the message thread while no block is processed.
         int32_t noteInputPort = -1;
         juce::uint32 noteDialects = 0;
@@ -211,20 +228,27 @@ namespace quelvora::clap_host
         double activeSampleRate = 0.0;
         juce::uint32 maxFrames = defaultMaxFrames;
 
-        // The thread that processes, under processLock.
+        // The thread that processes, under processLock; subBlockFrames is 0 outside process calls.
         int64_t steadyTime = 0;
         int32_t blockOffset = 0;
+        juce::uint32 subBlockFrames = 0;
+        juce::uint32 outputEventsTaken = 0;
         std::atomic<juce::uint32> lastProcessMs { 0 };
 
         /** Rebuilt at each activation under processLock; its output list reaches takeOutputEvent. */
         AudioStaging staging { this, tryPushOutputEvent };
 
-        juce::MidiBuffer midiOut;
+        /** The plug-in's MIDI output of the block being processed; written into processBlock's buffer at
+            its end. Under processLock. */
+        MidiOutputQueue midiOut;
         bool collectMidiOut = false;
 
         /** The last state saved on the message thread or loaded; what other threads are given. */
         juce::CriticalSection stateLock;
         juce::MemoryBlock cachedState;
+
+        /** The plug-in gave no window once: hasEditor says no from then on. Set on the message thread. */
+        std::atomic<bool> editorRefused { false };
 
         // Housekeeping, message thread: a snapshot is owed, and when the last one was taken.
         bool stateSnapshotDue = true;

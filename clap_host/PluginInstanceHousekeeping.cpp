@@ -95,6 +95,8 @@ namespace quelvora::clap_host
         // Notes and MIDI pushed during a flush have no block to go into.
         collectMidiOut = false;
         blockOffset = 0;
+        subBlockFrames = 0;
+        outputEventsTaken = 0;
 
         calls.flushParams (staging.inputEvents(), staging.outputEvents());
         staging.clearEvents();
@@ -144,15 +146,27 @@ namespace quelvora::clap_host
     }
 
     //==============================================================================
-    bool PluginInstance::hasEditor() const { return calls.hasX11Gui(); }
+    // The framework asks hasEditor again right after createEditor and holds the two to agree, so a
+    // plug-in that could not make its window once has no editor for the rest of the instance's life.
+    bool PluginInstance::hasEditor() const { return ! editorRefused && calls.hasX11Gui(); }
 
     juce::AudioProcessorEditor* PluginInstance::createEditor()
     {
-        if (! calls.hasX11Gui())
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (editorRefused || ! calls.hasX11Gui())
+        {
+            editorRefused = true;
             return nullptr;
+        }
 
         // A closed report not yet served belongs to an earlier window; it must not reach the new one.
         hostContext->guiClosed = false;
-        return Editor::create (*this, calls).release();
+        auto editor = Editor::create (*this, calls);
+
+        if (editor == nullptr)
+            editorRefused = true;
+
+        return editor.release();
     }
 }

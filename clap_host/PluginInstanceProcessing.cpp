@@ -75,6 +75,7 @@ namespace quelvora::clap_host
         const auto blockStartSeconds = transport.has_value() ? transport->song_pos_seconds : 0;
 
         midiOut.clear();
+        outputEventsTaken = 0;
         collectMidiOut = producesMidiEvents;
         auto nextMidi = midi.cbegin();
         const auto midiEnd = midi.cend();
@@ -115,6 +116,7 @@ namespace quelvora::clap_host
                 detail::advanceTransport (*transport, blockStartBeats, blockStartSeconds, offset, activeSampleRate);
 
             blockOffset = offset;
+            subBlockFrames = (juce::uint32) length;
 
             clap_process_t process {};
             process.steady_time = steadyTime;
@@ -141,10 +143,16 @@ namespace quelvora::clap_host
 
         staging.clearEvents();
         collectMidiOut = false;
+        subBlockFrames = 0;
 
         // A plug-in that plays notes hands back its own MIDI; the notes it was given are used up.
         if (producesMidiEvents)
-            midi.swapWith (midiOut);
+        {
+            if (midiOut.cameOutOfOrder())
+                calls.misbehaved ("pushed output events out of time order");
+
+            midiOut.writeTo (midi);
+        }
     }
 
     void PluginInstance::appendPendingParameterEvents()
@@ -186,12 +194,11 @@ namespace quelvora::clap_host
 
         if (event == nullptr)
         {
-            instance.calls.misbehaved (PluginCalls::Fault::wrongAnswer, "pushed a null output event");
+            instance.calls.misbehaved ("pushed a null output event");
             return false;
         }
 
-        instance.takeOutputEvent (*event);
-        return true;
+        return instance.takeOutputEvent (*event);
     }
 
     ClapParameter* PluginInstance::parameterWithId (clap_id id) const
@@ -202,7 +209,7 @@ namespace quelvora::clap_host
         return found != parameterIndex.end() && found->first == id ? found->second : nullptr;
     }
 
-    void PluginInstance::takeOutputEvent (const clap_event_header_t& event)
+    bool PluginInstance::takeOutputEvent (const clap_event_header_t& event)
     {
         // An event shorter than its type's record would be read past its end.
         const auto fits = [this, &event] (size_t recordSize)
@@ -210,12 +217,34 @@ namespace quelvora::clap_host
             if (event.size >= recordSize)
                 return true;
 
-            calls.misbehaved (PluginCalls::Fault::wrongAnswer, "pushed an event shorter than its type");
+            calls.misbehaved ("pushed an event shorter than its type");
             return false;
         };
 
+        if (++outputEventsTaken > maximumOutputEventsPerBlock)
+        {
+            outputEventsTaken = maximumOutputEventsPerBlock + 1;
+            calls.misbehaved ("pushed more output events in one block than the host takes");
+            return false;
+        }
+
+        if (subBlockFrames > 0 && event.time >= subBlockFrames)
+        {
+            calls.misbehaved ("pushed an output event timed outside its block");
+            return false;
+        }
+
         if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
-            return;
+            return true;
+
+        const auto queueMidi = [this, &event] (const juce::uint8* bytes, int size)
+        {
+            if (midiOut.add ((int) event.time + blockOffset, bytes, size))
+                return true;
+
+            calls.misbehaved ("pushed more output events in one block than the host takes");
+            return false;
+        };
 
         switch (event.type)
         {
@@ -223,37 +252,38 @@ namespace quelvora::clap_host
             case CLAP_EVENT_NOTE_OFF:
             {
                 if (! collectMidiOut || ! fits (sizeof (clap_event_note_t)))
-                    return;
+                    return true;
 
                 const auto& note = reinterpret_cast<const clap_event_note_t&> (event);
 
                 if (note.key < 0 || note.key >= 128)
-                    return;
+                    return true;
 
                 const auto isNoteOn = event.type == CLAP_EVENT_NOTE_ON;
-                const auto channel = midiChannelFor (note.channel);
-                const auto velocity = midiVelocityFor (note.velocity, isNoteOn);
-                const auto message = isNoteOn ? juce::MidiMessage::noteOn (channel, note.key, velocity)
-                                              : juce::MidiMessage::noteOff (channel, note.key, velocity);
-                midiOut.addEvent (message, (int) event.time + blockOffset);
-                return;
+                const auto status = (juce::uint8) ((isNoteOn ? 0x90 : 0x80) | (midiChannelFor (note.channel) - 1));
+                const juce::uint8 bytes[] { status, (juce::uint8) note.key, midiVelocityFor (note.velocity, isNoteOn) };
+                return queueMidi (bytes, 3);
             }
 
             case CLAP_EVENT_MIDI:
             {
                 if (! collectMidiOut || ! fits (sizeof (clap_event_midi_t)))
-                    return;
+                    return true;
 
                 const auto& midiEvent = reinterpret_cast<const clap_event_midi_t&> (event);
-                const auto size = juce::jlimit (1, 3, juce::MidiMessage::getMessageLengthFromFirstByte (midiEvent.data[0]));
-                midiOut.addEvent (midiEvent.data, size, (int) event.time + blockOffset);
-                return;
+                const auto status = midiEvent.data[0];
+
+                // Data bytes and the bounds of a system-exclusive message are no message of their own.
+                if (status < 0x80 || status == 0xf0 || status == 0xf7)
+                    return true;
+
+                return queueMidi (midiEvent.data, juce::MidiMessage::getMessageLengthFromFirstByte (status));
             }
 
             case CLAP_EVENT_PARAM_VALUE:
             {
                 if (! fits (sizeof (clap_event_param_value_t)))
-                    return;
+                    return true;
 
                 const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
 
@@ -264,14 +294,14 @@ namespace quelvora::clap_host
                     paramsChangedByPlugin = true;
                 }
 
-                return;
+                return true;
             }
 
             case CLAP_EVENT_PARAM_GESTURE_BEGIN:
             case CLAP_EVENT_PARAM_GESTURE_END:
             {
                 if (! fits (sizeof (clap_event_param_gesture_t)))
-                    return;
+                    return true;
 
                 const auto& gesture = reinterpret_cast<const clap_event_param_gesture_t&> (event);
 
@@ -281,11 +311,11 @@ namespace quelvora::clap_host
                     paramsChangedByPlugin = true;
                 }
 
-                return;
+                return true;
             }
 
             default:
-                return;
+                return true;
         }
     }
 }

@@ -128,10 +128,11 @@ namespace quelvora::clap_host
             if (plugin == nullptr)
                 return {};
 
-            // A plug-in without the functions a probe calls is left out rather than called through null.
+            // A plug-in that hosting would refuse for a missing function is left out here too, rather
+            // than listed and then called through null.
             auto& calls = context->calls;
             calls.attach (plugin, pluginText (pluginId));
-            const auto initialised = calls.init();
+            const auto initialised = calls.hasRequiredFunctions() && calls.init();
             MainChannels channels;
 
             if (initialised)
@@ -169,44 +170,30 @@ void QuelvoraClapPluginFormat::findAllTypesForFile (juce::OwnedArray<juce::Plugi
         return;
     }
 
+    const auto count = module->pluginCount();
     const auto& factory = *module->factory;
 
-    if (factory.get_plugin_count == nullptr)
-        return;
-
-    const auto count = factory.get_plugin_count (&factory);
-
-    for (uint32_t index = 0; index < count; ++index)
+    module->forEachUsableDescriptor ([&] (const clap_plugin_descriptor_t& descriptor)
     {
-        // A plug-in may change its list while it is scanned, so the count is asked again each time.
-        if (index >= factory.get_plugin_count (&factory) || factory.get_plugin_descriptor == nullptr)
-            continue;
-
-        const auto* descriptor = factory.get_plugin_descriptor (&factory, index);
-
-        if (descriptor == nullptr || descriptor->id == nullptr || descriptor->name == nullptr
-            || descriptor->clap_version.major == 0 || factory.create_plugin == nullptr)
-            continue;
-
-        const auto channels = probeChannels (factory, descriptor->id);
+        const auto channels = probeChannels (factory, descriptor.id);
 
         if (! channels.has_value())
-            continue;
+            return true;
 
-        const auto features = featuresOf (*descriptor);
-        const auto id = pluginText (descriptor->id);
+        const auto features = featuresOf (descriptor);
+        const auto id = pluginText (descriptor.id);
 
         auto description = std::make_unique<juce::PluginDescription>();
-        description->name = trimmedText (descriptor->name);
-        description->descriptiveName = trimmedText (descriptor->description);
+        description->name = trimmedText (descriptor.name);
+        description->descriptiveName = trimmedText (descriptor.description);
 
         if (description->descriptiveName.isEmpty())
             description->descriptiveName = description->name;
 
         description->pluginFormatName = getName();
         description->category = categoryFor (features);
-        description->manufacturerName = trimmedText (descriptor->vendor);
-        description->version = trimmedText (descriptor->version);
+        description->manufacturerName = trimmedText (descriptor.vendor);
+        description->version = trimmedText (descriptor.version);
         description->fileOrIdentifier = fileOrIdentifier;
         description->lastFileModTime = file.getLastModificationTime();
         description->lastInfoUpdateTime = juce::Time::getCurrentTime();
@@ -219,7 +206,9 @@ void QuelvoraClapPluginFormat::findAllTypesForFile (juce::OwnedArray<juce::Plugi
 
         if (description->name.isNotEmpty())
             results.add (description.release());
-    }
+
+        return true;
+    });
 }
 
 bool QuelvoraClapPluginFormat::fileMightContainThisPluginType (const juce::String& fileOrIdentifier)

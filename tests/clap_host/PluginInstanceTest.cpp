@@ -319,12 +319,14 @@ TEST (PluginInstance, HostCallbacksOfAHostedPluginNameIt)
     auto instance = hostedInstance ("org.quelvora.test.gain");
     ASSERT_NE (instance, nullptr);
 
-    // The gain fixture logs and announces new audio ports through its host when it is activated.
+    // The gain fixture logs and announces new audio ports through its host when it is activated; its
+    // latency, longer than the host takes, is named once it is read.
     instance->prepareToPlay (44100.0, 512);
 
     EXPECT_EQ (captured.lines(), (std::vector<std::string> {
         "[CLAP] Hosted: activated at 44100",
-        "[CLAP] Hosted changed its audio ports; reload the plug-in to use the new layout" }));
+        "[CLAP] Hosted changed its audio ports; reload the plug-in to use the new layout",
+        "[CLAP] org.quelvora.test.gain misbehaved: reported a latency longer than the host takes" }));
 }
 
 TEST (PluginInstance, DeletedOnAnotherThreadItDeactivatesAndDestroysOnTheMessageThreadBeforeTheLibraryGoes)

@@ -4,6 +4,7 @@
 #include "clap_host/PluginInstance.h"
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "tests/clap_host/ClapFixtures.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,86 @@ TEST (ProcessBlock, ThePluginsOutputEventsBecomeMidiAndParameterReports)
     EXPECT_TRUE (gain.changedByPlugin);
     EXPECT_EQ (gain.gestureBeginCount, 4);
     EXPECT_EQ (gain.gestureEndCount, 2);
+}
+
+namespace
+{
+    struct FloodCase
+    {
+        const char* order;
+        int pushed;
+        int taken;
+        const char* namedFor;   ///< the one fault the plug-in is named for, or null
+    };
+
+    const FloodCase floodCases[] = {
+        { "forward", 1000, 1000, nullptr },
+        { "reverse", 1000, 1000, "pushed output events out of time order" },
+        { "forward", 5000, (int) PluginInstance::maximumOutputEventsPerBlock, "pushed more output events in one block than the host takes" },
+        { "outside", 10, 8, "pushed an output event timed outside its block" },
+    };
+}
+
+class ProcessBlockOutputFlood : public ::testing::TestWithParam<FloodCase> {};
+
+// Notes come back in time order inside the block, as many as the host takes, and try_push tells the
+// plug-in which it did not take.
+TEST_P (ProcessBlockOutputFlood, TakesNotesInTimeOrderUpToTheBoundInsideTheBlock)
+{
+    const auto& c = GetParam();
+    const std::string id = "org.quelvora.test.event-flood";
+    FixtureCallLog calls;
+    CapturedLog log;
+    ScopedEnvironment environment;
+    environment.set ("QUELVORA_CLAP_FIXTURE_FLOOD_EVENTS", std::to_string (c.pushed));
+    environment.set ("QUELVORA_CLAP_FIXTURE_FLOOD_ORDER", std::string (c.order));
+
+    auto instance = hostedInstance (id, 48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    instance->timerCallback();
+
+    EXPECT_EQ (calls.linesStartingWith ("hosted flood"), std::vector<std::string> {
+        "hosted flood " + id + " taken=" + std::to_string (c.taken) + " refused=" + std::to_string (c.pushed - c.taken) });
+
+    EXPECT_EQ (midi.getNumEvents(), c.taken);
+    int previous = 0;
+    int wrong = 0;
+
+    for (const auto metadata : midi)
+    {
+        wrong += metadata.samplePosition < previous || metadata.samplePosition >= 512 || ! metadata.getMessage().isNoteOn() ? 1 : 0;
+        previous = metadata.samplePosition;
+    }
+
+    EXPECT_EQ (wrong, 0);
+    EXPECT_EQ (log.lines(), c.namedFor != nullptr ? std::vector<std::string> { "[CLAP] " + id + " misbehaved: " + c.namedFor }
+                                                  : std::vector<std::string> {});
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, ProcessBlockOutputFlood, ::testing::ValuesIn (floodCases),
+                          [] (const auto& info) { return std::string (info.param.order) + std::to_string (info.param.pushed); });
+
+TEST (ProcessBlock, APortWiderThanItsBusGetsEveryChannelItDeclares)
+{
+    FixtureCallLog calls;
+    const std::string id = "org.quelvora.test.hundred-channels";
+    auto instance = hostedInstance (id, 48000.0, 64);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getTotalNumOutputChannels(), 64);
+
+    juce::AudioBuffer<float> buffer (64, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+
+    EXPECT_EQ (calls.linesStartingWith ("hosted process-channels"), std::vector<std::string> {
+        "hosted process-channels " + id + " port=0 given=100" });
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.25f);
+    EXPECT_FLOAT_EQ (buffer.getSample (63, 63), 63.25f);
 }
 
 TEST (ProcessBlock, AudioAndMessageThreadsMayUseTheInstanceAtOnce)

@@ -18,6 +18,18 @@ namespace quelvora::audio
         constexpr int opusHeadMinimumBytes = 19;
         constexpr int maximumOutputChannels = 2;
 
+        /** What one byte of packet data can carry at most, in frames of one stream: 400 bit/s, below the
+            lowest rate libopus encodes at. libopus decodes every stream of a packet, whichever channels
+            are kept, so the frames are counted once per stream. A stream that claims more (zero-length
+            frames that the decoder would conceal, packets of a byte that announce 120 ms, hundreds of
+            streams of a byte or two) is refused before anything is decoded, so that the memory and the
+            decoding follow the size of the file. */
+        constexpr int64_t largestFramesPerPacketByte = 960;
+
+        /** Audio beyond what the bytes can carry that a stream may hold anyway: ten seconds, for a
+            short stream of silent packets. */
+        constexpr int64_t uncarriedFramesAllowed = 10 * opusSampleRate;
+
         uint16_t readLittleEndian16 (const uint8_t* bytes) { return (uint16_t) (bytes[0] | (bytes[1] << 8)); }
 
         int64_t readLittleEndian64 (const uint8_t* bytes)
@@ -263,6 +275,7 @@ namespace quelvora::audio
         // the output itself, and the decoding is bounded by the audio delivered, whatever the pages hold
         // after it.
         int64_t decodedFrames = 0;
+        int64_t packetBytes = 0;
 
         while (packets.readPacket (packet))
         {
@@ -277,7 +290,11 @@ namespace quelvora::audio
                 return fail (error, "Damaged Opus audio packet.");
 
             decodedFrames += frames;
+            packetBytes += (int64_t) packet.size();
         }
+
+        if (decodedFrames * streamCount > packetBytes * largestFramesPerPacketByte + uncarriedFramesAllowed)
+            return fail (error, "The Opus stream holds more audio than its packets can carry.");
 
         const auto lastGranule = packets.lastGranulePosition();
         const auto end = (lastGranule > preSkip && lastGranule < decodedFrames) ? lastGranule : decodedFrames;

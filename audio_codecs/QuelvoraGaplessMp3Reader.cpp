@@ -182,9 +182,9 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
                                              : std::make_shared<QuelvoraMp3AllocationBudget>();
     reader->input = stream.release();
 
-    int64_t streamFrames = 0, fileFrames = 0;
+    juce::String formatChange;
 
-    const auto opened = [&reader, &streamFrames, &fileFrames]
+    const auto opened = [&reader, &formatChange]
     {
         auto& r = *reader;
         r.decodeBuffer = static_cast<float*> (r.budget->allocate (decodeBufferBytes));
@@ -204,10 +204,16 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
 
         const auto channels = r.numChannels;
         const auto rate = r.sampleRate;
-        streamFrames = (int64_t) mpg123_framelength (r.decoder);
         r.closeDecoder();
-        fileFrames = r.countEveryFrame();
 
+        // The length is what decoding the file delivers, not what a header frame announces: a file cut
+        // short delivers less, and two files joined deliver both.
+        const auto delivered = r.countDeliveredFrames (formatChange);
+
+        if (delivered <= 0)
+            return false;
+
+        r.lengthInSamples = delivered;
         return r.openDecoder (false) && r.numChannels == channels && r.sampleRate == rate;
     };
 
@@ -223,16 +229,10 @@ std::unique_ptr<QuelvoraGaplessMp3Reader> QuelvoraGaplessMp3Reader::openStream (
     }
 
     if (ok)
-    {
-        // The decoder ends the stream where its rate or channel count changes, or where a second
-        // stream's header frame starts (as in joined files), so the length ends there too; only the log
-        // tells that the file holds more.
-        if (fileFrames > streamFrames)
-            juce::Logger::writeToLog ("[IMPORT] MP3: the stream changes after MPEG frame " + juce::String (streamFrames)
-                                      + " of " + juce::String (fileFrames) + " (a new rate, channel count or joined file);"
-                                      " its length ends there, at " + juce::String (reader->lengthInSamples) + " samples.");
         return reader;
-    }
+
+    if (formatChange.isNotEmpty())
+        juce::Logger::writeToLog ("[IMPORT] MP3: " + formatChange);
 
     stream.reset (reader->input);
     reader->input = nullptr;
@@ -254,7 +254,10 @@ bool QuelvoraGaplessMp3Reader::startDecoder (long& rate, int& channels)
     if (isCancelled() || ! input->setPosition (0))
         return false;
 
-    mpg123_param (decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_NO_FRANKENSTEIN, 0);
+    // Joined files are one stream: a header frame in the middle starts the gapless trimming of the next
+    // part instead of ending the stream.
+    mpg123_param (decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
+    mpg123_param (decoder, MPG123_REMOVE_FLAGS, MPG123_NO_FRANKENSTEIN, 0);
     mpg123_param (decoder, trimEncoderGaps ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
     mpg123_param (decoder, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE | MPG123_PICTURE, 0);
     mpg123_param (decoder, MPG123_INDEX_SIZE, decoderIndexEntries, 0);
@@ -280,14 +283,14 @@ bool QuelvoraGaplessMp3Reader::startDecoder (long& rate, int& channels)
         || rate <= 0 || channels < 1 || channels > maximumChannels || encoding != MPG123_ENC_FLOAT_32)
         return false;
 
-    // Hold the format for the whole stream: libmpg123 takes a frame that would change it for the start
-    // of another stream, where it ends this one (see openStream).
+    // Hold the format for the whole stream; a file whose format changes is refused when it is opened
+    // (countDeliveredFrames), so reading never meets a change.
     mpg123_format_none (decoder);
     mpg123_format (decoder, rate, channels, MPG123_ENC_FLOAT_32);
     return true;
 }
 
-bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
+bool QuelvoraGaplessMp3Reader::openDecoder (bool firstOpening)
 {
     long rate = 0;
     int channels = 0;
@@ -295,54 +298,76 @@ bool QuelvoraGaplessMp3Reader::openDecoder (bool measureLength)
     if (! startDecoder (rate, channels))
         return false;
 
-    if (! measureLength)
+    if (! firstOpening)
         return numChannels == (unsigned int) channels && sampleRate == (double) rate;
 
     numChannels = (unsigned int) channels;
     sampleRate = (double) rate;
 
+    // Without the LAME header nothing says how much of the decoded audio is the encoder's delay and
+    // padding, so nothing is trimmed: libmpg123 would still cut its own decoder delay from a stream
+    // whose Xing frame gives a frame count, so it decodes without gapless trimming from here on.
     long encoderDelay = -1;
     mpg123_getstate (decoder, MPG123_ENC_DELAY, &encoderDelay, nullptr);
-
-    if (encoderDelay < 0)
-    {
-        // Without the LAME header nothing says how much of the decoded audio is the encoder's delay and
-        // padding, so nothing is trimmed: libmpg123 would still cut its own decoder delay from a stream
-        // whose Xing frame gives a frame count, so it decodes without gapless trimming from here on.
-        // The length from the file size (or a Xing count without LAME) is only an estimate, so every
-        // frame is counted.
-        trimEncoderGaps = false;
-        closeDecoder();
-
-        if (! startDecoder (rate, channels) || isCancelled() || mpg123_scan (decoder) != MPG123_OK)
-            return false;
-    }
-
-    const auto length = (int64_t) mpg123_length (decoder);
-
-    if (length <= 0 || isCancelled())
-        return false;
-
-    lengthInSamples = length;
-    return true;
+    trimEncoderGaps = encoderDelay >= 0;
+    return ! isCancelled();
 }
 
-int64_t QuelvoraGaplessMp3Reader::countEveryFrame()
+int64_t QuelvoraGaplessMp3Reader::countDeliveredFrames (juce::String& formatChange)
 {
-    if (isCancelled() || ! input->setPosition (0))
+    long rate = 0;
+    int channels = 0;
+
+    if (! startDecoder (rate, channels))
         return -1;
 
-    // Counting reads frame headers only, through every change of format and every joined stream; the
-    // next opening sets the reading flags again.
-    mpg123_param (decoder, MPG123_REMOVE_FLAGS, MPG123_NO_FRANKENSTEIN | MPG123_GAPLESS, 0);
+    // Every format is let through while counting, so that a frame of another rate or channel count
+    // announces itself instead of being converted or ending the count.
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates (&rates, &rateCount);
 
-    if (mpg123_open_handle (decoder, this) != MPG123_OK)
-        return -1;
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format (decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
-    initialised = true;
-    const auto frames = mpg123_scan (decoder) == MPG123_OK ? (int64_t) mpg123_framelength (decoder) : (int64_t) -1;
+    const auto bytesPerFrame = (size_t) channels * sizeof (float);
+    int64_t delivered = 0;
+
+    for (;;)
+    {
+        if (isCancelled())
+            return -1;
+
+        off_t frameNumber = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        const auto result = mpg123_decode_frame (decoder, &frameNumber, &audio, &bytes);
+        delivered += (int64_t) (bytes / bytesPerFrame);
+
+        if (result == MPG123_NEW_FORMAT)
+        {
+            long newRate = 0;
+            int newChannels = 0, encoding = 0;
+            mpg123_getformat (decoder, &newRate, &newChannels, &encoding);
+
+            if (newRate != rate || newChannels != channels)
+            {
+                formatChange = "the format changes from " + juce::String (rate) + " Hz, " + juce::String (channels)
+                             + " channels to " + juce::String (newRate) + " Hz, " + juce::String (newChannels)
+                             + " channels after " + juce::String (delivered) + " samples; the file is refused.";
+                closeDecoder();
+                return -1;
+            }
+
+            continue;
+        }
+
+        if (result != MPG123_OK)
+            break;
+    }
+
     closeDecoder();
-    return frames;
+    return delivered;
 }
 
 void QuelvoraGaplessMp3Reader::closeDecoder()

@@ -120,11 +120,12 @@ private:
 
     bool isCancelled() const;
     bool startDecoder (long& rate, int& channels);
-    bool openDecoder (bool measureLength);
+    bool openDecoder (bool firstOpening);
     void closeDecoder();
 
-    /** The MPEG frames of the whole file, across changes of format and joined streams; -1 on failure. */
-    int64_t countEveryFrame();
+    /** Decodes the whole file once, as reading will, and answers the frames it delivers; -1 when it
+        cannot, or when the rate or channel count changes in the file (formatChange then says how). */
+    int64_t countDeliveredFrames (juce::String& formatChange);
     bool decodeChunk (int frames);
 
     static ssize_t readCallback (void* handle, void* buffer, size_t bytes);

@@ -2,10 +2,14 @@
 // peak, beside opusdec decoding the same file to a float WAV on a pipe. Each decoder runs in a child
 // process of its own, so that the kernel's account of that child (wait4) gives its peak resident size
 // alone; the reader's child is this program again, started with --decode, and an idle start of it gives
-// the resident size that the program has before it decodes anything.
+// the resident size that the program has before it decodes anything. Then two crafted files whose packets
+// announce far more audio than their bytes can carry: 10,000 packets FF 06 (six zero-length frames,
+// 120 ms each, 20 minutes in 31 KB) and 1,000 packets of 255 streams of such frames (768 KB); the
+// reader's time and peak memory for each, which should be next to nothing.
 //
 //     build/bench/quelvora-opus-decode-bench [folder]      (default: the system's temporary folder)
 #include "audio_codecs/OggOpusFormat.h"
+#include "audio_codecs/OggPageWriter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -131,6 +135,57 @@ namespace
         return 0;
     }
 
+    /** An Ogg Opus file of one audio packet repeated, after the headers: an identification header of
+        the given channels (family 0 up to 2, else 255 with a stream per channel) and empty tags. */
+    bool writeCraftedFile (const juce::File& file, int channels, const std::vector<uint8_t>& packet, int packets)
+    {
+        std::vector<uint8_t> head { 'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, (uint8_t) channels, 0x38, 0x01,
+                                    0x80, 0xBB, 0x00, 0x00, 0, 0, (uint8_t) (channels > 2 ? 255 : 0) };
+
+        if (channels > 2)
+        {
+            head.push_back ((uint8_t) channels);
+            head.push_back (0);
+            for (int c = 0; c < channels; ++c)
+                head.push_back ((uint8_t) c);
+        }
+
+        const std::vector<uint8_t> tags { 'O', 'p', 'u', 's', 'T', 'a', 'g', 's', 0, 0, 0, 0, 0, 0, 0, 0 };
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        quelvora::audio::OggPageWriter writer (out);
+        writer.queuePacket (head.data(), head.size());
+        auto ok = writer.flush (0, 2, true);
+        writer.queuePacket (tags.data(), tags.size());
+        ok = ok && writer.flush (0, 0, true);
+
+        const auto perPage = std::max (1, 255 / ((int) packet.size() / 255 + 1));
+
+        for (int done = 0; done < packets && ok;)
+        {
+            int onPage = 0;
+            for (; done < packets && onPage < perPage; ++done, ++onPage)
+                writer.queuePacket (packet.data(), packet.size());
+            ok = writer.flush ((int64_t) done * 5760, done == packets ? 4 : 0, true);
+        }
+
+        return ok && out.getStatus().wasOk();
+    }
+
+    /** Six frames of no bytes for each of the streams, all but the last framed by their own length. */
+    std::vector<uint8_t> emptyFramesOfStreams (int streams, uint8_t tableOfContents)
+    {
+        std::vector<uint8_t> packet;
+        for (int s = 0; s < streams; ++s)
+        {
+            packet.push_back (tableOfContents);
+            packet.push_back (0x06);
+            if (s < streams - 1)
+                packet.push_back (0x00);
+        }
+        return packet;
+    }
+
     bool makeTestFile (const juce::File& wav, const juce::File& opus)
     {
         const std::vector<std::string> synth { "/usr/bin/sox", "-r", std::to_string (opusRate), "-n", "-c",
@@ -198,5 +253,33 @@ int main (int argc, char** argv)
     const auto ratio = oursAboveIdle / audioMiB;
     std::printf ("Targets: the reader's peak above idle within %.1fx the decoded audio (%.2fx): %s\n", targetPeakOverAudio, ratio,
                  ratio <= targetPeakOverAudio ? "met" : "NOT met");
+
+    struct Crafted { const char* name; int channels; std::vector<uint8_t> packet; int packets; };
+    const Crafted craftedFiles[] = {
+        { "FF 06 x 10,000, stereo", 2, emptyFramesOfStreams (1, 0xFF), 10'000 },
+        { "255 streams x 1,000", 255, emptyFramesOfStreams (255, 0xFB), 1'000 },
+    };
+
+    std::printf ("\nCrafted files (packets that announce more than their bytes carry)\n\n");
+    std::printf ("%-28s %10s %10s %10s %14s\n", "", "KB", "opened", "process s", "above idle MiB");
+    folder.createDirectory();
+
+    for (const auto& crafted : craftedFiles)
+    {
+        const auto file = folder.getChildFile ("crafted.opus");
+
+        if (! writeCraftedFile (file, crafted.channels, crafted.packet, crafted.packets))
+        {
+            std::printf ("could not write the crafted file %s\n", crafted.name);
+            folder.deleteRecursively();
+            return 1;
+        }
+
+        const auto run = runChild ({ self, decodeArgument, file.getFullPathName().toStdString() }, true);
+        std::printf ("%-28s %10.1f %10s %10.3f %14.1f\n", crafted.name, (double) file.getSize() / 1000.0,
+                     run.exitCode == 0 ? "yes" : "refused", run.wallSeconds, run.peakResidentMiB - idle.peakResidentMiB);
+    }
+
+    folder.deleteRecursively();
     return 0;
 }

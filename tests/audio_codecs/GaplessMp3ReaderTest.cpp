@@ -1,6 +1,6 @@
 // The gapless MP3 reader against lame's files (with and without the Xing/LAME header, and with a Xing frame
-// that has lost its LAME extension), its sniffing, restarts, cancellation, the allocation budget and
-// reads that run past the end.
+// that has lost its LAME extension, joined or cut short), its sniffing, restarts, cancellation, the
+// allocation budget and reads that run past the end.
 #include "CodecTestSupport.h"
 
 #include "audio_codecs/QuelvoraAudioFormats.h"
@@ -127,6 +127,13 @@ namespace
     {
         static const Mp3Fixtures files;
         return files;
+    }
+
+    /** A folder for the files a test makes from the fixtures. */
+    const TemporaryFolder& folder()
+    {
+        static const TemporaryFolder made;
+        return made;
     }
 
     std::unique_ptr<QuelvoraGaplessMp3Reader> openFile (const juce::File& file, std::function<bool()> cancel = {},
@@ -259,7 +266,7 @@ TEST (GaplessMp3Reader, AXingFrameWithoutTheLameHeaderTrimsNothing)
         ASSERT_EQ (out.data[0][(size_t) i], fromUntagged.getSample (0, 1000 + i)) << i;
 }
 
-TEST (GaplessMp3Reader, AStreamThatChangesFormatEndsAtTheChangeAndSaysSo)
+TEST (GaplessMp3Reader, AStreamThatChangesFormatIsRefusedAndSaysWhere)
 {
     const auto& f = fixtures();
     struct Case { const char* description; juce::File first; juce::File second; };
@@ -270,34 +277,16 @@ TEST (GaplessMp3Reader, AStreamThatChangesFormatEndsAtTheChangeAndSaysSo)
         { "without header frames: 44.1 kHz stereo, then 48 kHz mono", f.untagged, f.otherRateUntagged },
         { "without header frames: stereo, then mono", f.untagged, f.monoUntagged },
         { "a file without header frames, then one with them", f.untagged, f.otherRate },
-        { "the same file twice", f.tagged, f.tagged },
     };
 
     for (const auto& c : cases)
     {
         const auto whole = f.joined (c.first, c.second);
-        auto first = openFile (c.first);
-        ASSERT_NE (first, nullptr) << c.description;
-        const auto alone = readAll (*first);
-
         CapturedLog log;
-        auto reader = openFile (whole);
-        ASSERT_NE (reader, nullptr) << c.description;
+        EXPECT_EQ (openFile (whole), nullptr) << c.description;
         ASSERT_EQ (log.lines().size(), 1) << c.description;
-        EXPECT_TRUE (log.lines()[0].startsWith ("[IMPORT] MP3: ")) << log.lines()[0];
-        EXPECT_TRUE (log.lines()[0].contains (" " + juce::String (alone.getNumSamples()) + " samples")) << log.lines()[0];
-
-        // The length is the first stream's, and all of it is delivered, sample for sample.
-        ASSERT_EQ (reader->lengthInSamples, alone.getNumSamples()) << c.description;
-        EXPECT_EQ (reader->numChannels, first->numChannels) << c.description;
-        EXPECT_EQ (reader->sampleRate, first->sampleRate) << c.description;
-        const auto decoded = readAll (*reader);
-
-        for (int ch = 0; ch < (int) first->numChannels; ++ch)
-            for (int i = 0; i < alone.getNumSamples(); ++i)
-                ASSERT_EQ (decoded.getSample (ch, i), alone.getSample (ch, i)) << c.description << " frame " << i;
-
-        EXPECT_EQ (log.lines().size(), 1) << "reading logs nothing more: " << c.description;
+        EXPECT_TRUE (log.lines()[0].startsWith ("[IMPORT] MP3: the format changes from ")) << log.lines()[0];
+        EXPECT_TRUE (log.lines()[0].endsWith ("; the file is refused.")) << log.lines()[0];
     }
 
     // A file that holds one stream says nothing.
@@ -307,6 +296,91 @@ TEST (GaplessMp3Reader, AStreamThatChangesFormatEndsAtTheChangeAndSaysSo)
         EXPECT_NE (openFile (single), nullptr) << single.getFileName();
         EXPECT_TRUE (log.lines().isEmpty()) << single.getFileName() << ": " << log.lines().joinIntoString ("\n");
     }
+}
+
+// Joined files of one format are read whole, as lame's own decoder reads them: the first part sample for
+// sample as it reads alone, then the second with its header frame starting its own trimming.
+TEST (GaplessMp3Reader, FilesOfOneFormatJoinedAsCatJoinsThemReadWhole)
+{
+    const auto& f = fixtures();
+    const juce::File pairs[][2] = { { f.tagged, f.tagged }, { f.withId3, f.withId3 }, { f.untagged, f.untagged },
+                                    { f.mono, f.mono } };
+
+    for (const auto& pair : pairs)
+    {
+        const auto whole = f.joined (pair[0], pair[1]);
+        SCOPED_TRACE (whole.getFileName());
+        auto first = openFile (pair[0]);
+        ASSERT_NE (first, nullptr);
+        const auto alone = readAll (*first);
+
+        CapturedLog log;
+        auto reader = openFile (whole);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
+
+        // Without header frames nothing is trimmed, here as in each file alone; with them the length is
+        // that of lame's own decoding.
+        if (pair[0] == f.untagged)
+        {
+            EXPECT_EQ (reader->lengthInSamples, 2 * (juce::int64) alone.getNumSamples());
+        }
+        else
+        {
+            const auto reference = folder().file (whole.getFileNameWithoutExtension() + "-lame.wav");
+            runToolOrFail ({ "lame", "--quiet", "--decode", whole.getFullPathName(), reference.getFullPathName() });
+            EXPECT_EQ (reader->lengthInSamples, readWav (reference).getNumSamples());
+            EXPECT_GT (reader->lengthInSamples, 2 * (juce::int64) alone.getNumSamples());
+        }
+
+        const auto decoded = readAll (*reader);
+        int differentInFirstPart = 0;
+
+        for (int ch = 0; ch < (int) first->numChannels; ++ch)
+            for (int i = 0; i < alone.getNumSamples(); ++i)
+                differentInFirstPart += decoded.getSample (ch, i) != alone.getSample (ch, i) ? 1 : 0;
+
+        EXPECT_EQ (differentInFirstPart, 0);
+    }
+}
+
+// A file cut short whose header frame still counts the frames of the whole: its length is what it holds,
+// and blocks read at random places are what a straight read gives there.
+TEST (GaplessMp3Reader, ACutFileIsAsLongAsWhatItHoldsAndRandomReadsAgreeWithAStraightOne)
+{
+    const auto& f = fixtures();
+    const auto data = loadFile (f.tagged);
+    const auto cut = folder().file ("sweep-cut.mp3");
+    ASSERT_TRUE (cut.replaceWithData (data.getData(), data.getSize() / 2));
+
+    auto reader = openFile (cut);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_LT (reader->lengthInSamples, sourceFrames * 3 / 4);
+    EXPECT_GT (reader->lengthInSamples, sourceFrames / 3);
+
+    const auto straight = readAll (*reader);
+    ASSERT_EQ (straight.getNumSamples(), (int) reader->lengthInSamples);
+
+    juce::Random random (3);
+    int mismatches = 0;
+
+    for (int seek = 0; seek < 300; ++seek)
+    {
+        const auto start = random.nextInt ((int) reader->lengthInSamples + 100);
+        const auto frames = 1 + random.nextInt (3000);
+        Destination block (2, frames);
+        ASSERT_TRUE (reader->readSamples (block.pointers.data(), 2, 0, start, frames));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto position = start + i;
+                const auto expected = position < straight.getNumSamples() ? straight.getSample (ch, position) : 0.0f;
+                mismatches += block.data[(size_t) ch][(size_t) i] != expected ? 1 : 0;
+            }
+    }
+
+    EXPECT_EQ (mismatches, 0);
 }
 
 TEST (GaplessMp3Reader, OpensOnlyStreamsThatStartLikeMp3)

@@ -329,6 +329,104 @@ TEST (OggOpusReader, EmptyPacketsCarryNoAudioAndCostNoDecoding)
     }
 }
 
+namespace
+{
+    /** A stream of the given header and one audio packet repeated, as many to a page as its lacing
+        values allow, the last page ending at the packets' total duration. */
+    juce::MemoryBlock streamOfOnePacket (const Packet& head, const Packet& packet, int packets, int framesPerPacket)
+    {
+        std::vector<PageSpec> pages { { { head }, 0, 2 }, { { specsOf (writerFile())[1].packets[0] } } };
+        const auto perPage = (size_t) std::max (1, 255 / ((int) packet.size() / 255 + 1));
+
+        for (int done = 0; done < packets;)
+        {
+            PageSpec page;
+            for (; done < packets && page.packets.size() < perPage; ++done)
+                page.packets.push_back (packet);
+            page.granule = (int64_t) done * framesPerPacket;
+            page.headerType = done == packets ? 4 : 0;
+            pages.push_back (std::move (page));
+        }
+
+        return buildStream (pages);
+    }
+
+    /** An identification header of family 255: every channel a stream of its own. */
+    Packet discreteHead (int channels)
+    {
+        std::vector<uint8_t> table { (uint8_t) channels, 0 };
+        for (int c = 0; c < channels; ++c)
+            table.push_back ((uint8_t) c);
+        return headWith (channels, 255, table);
+    }
+
+    /** 120 ms in six frames of no bytes (code 3, fixed size 0): one stream's part of a packet, framed by
+        its own length unless it is the last. */
+    Packet emptyFrames (bool selfDelimited)
+    {
+        return selfDelimited ? Packet { 0xFB, 0x06, 0x00 } : Packet { 0xFB, 0x06 };
+    }
+
+    Packet emptyFramesOfStreams (int streams)
+    {
+        Packet packet;
+        for (int s = 0; s < streams; ++s)
+        {
+            const auto part = emptyFrames (s < streams - 1);
+            packet.insert (packet.end(), part.begin(), part.end());
+        }
+        return packet;
+    }
+}
+
+// Packets of a byte or two that announce 120 ms each (six frames of no bytes, which libopus conceals),
+// alone or in hundreds of streams: what the bytes cannot carry is refused before anything is decoded,
+// and a few seconds of them read as opusdec reads them.
+TEST (OggOpusReader, AudioBeyondWhatThePacketsCanCarryIsRefusedBeforeDecoding)
+{
+    TemporaryFolder folder;
+    struct Case
+    {
+        const char* description;
+        juce::MemoryBlock stream;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        { "10,000 stereo packets FF 06 (20 minutes in 31 KB)", streamOfOnePacket (headWith (2, 0), { 0xFF, 0x06 }, 10'000, 5760),
+          "The Opus stream holds more audio than its packets can carry." },
+        { "1,000 packets of 255 streams of empty frames (768 KB)",
+          streamOfOnePacket (discreteHead (255), emptyFramesOfStreams (255), 1'000, 5760),
+          "The Opus stream holds more audio than its packets can carry." },
+        { "50 stereo packets FF 06 (6 seconds)", streamOfOnePacket (headWith (2, 0), { 0xFF, 0x06 }, 50, 5760), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        juce::MemoryInputStream in (c.stream, false);
+        juce::AudioBuffer<float> out;
+        juce::String error;
+        OggOpusFormat::DecodeWork work;
+        const auto opened = OggOpusFormat::decodeWithFrameLimit (in, out, error, OggOpusFormat::maximumDecodedFrames, &work);
+
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (opened, *c.error == 0);
+
+        if (! opened)
+        {
+            EXPECT_EQ (work.decoderCalls, 0);
+            continue;
+        }
+
+        const auto file = folder.file ("empty-frames.opus");
+        ASSERT_TRUE (file.replaceWithData (c.stream.getData(), c.stream.getSize()));
+        const auto reference = opusdecFloat (folder, file);
+        EXPECT_EQ (out.getNumSamples(), reference.getNumSamples());
+        EXPECT_EQ (out.getNumSamples(), 50 * 5760 - 312);
+    }
+}
+
 TEST (OggOpusReader, TheHeaderGainScalesEverySample)
 {
     auto pages = specsOf (writerFile());

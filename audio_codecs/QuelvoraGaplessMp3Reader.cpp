@@ -352,9 +352,13 @@ int64_t QuelvoraGaplessMp3Reader::countDeliveredFrames (juce::String& formatChan
 
             if (newRate != rate || newChannels != channels)
             {
-                formatChange = "the format changes from " + juce::String (rate) + " Hz, " + juce::String (channels)
-                             + " channels to " + juce::String (newRate) + " Hz, " + juce::String (newChannels)
-                             + " channels after " + juce::String (delivered) + " samples; the file is refused.";
+                const auto format = [] (long formatRate, int formatChannels)
+                {
+                    return juce::String (formatRate) + " Hz " + (formatChannels == 1 ? "mono" : "stereo");
+                };
+
+                formatChange = "the format changes from " + format (rate, channels) + " to " + format (newRate, newChannels)
+                             + " after " + juce::String (delivered) + " samples; the file is refused.";
                 closeDecoder();
                 return -1;
             }

@@ -326,6 +326,12 @@ TEST (ClapEditor, NoEditorWithoutAGuiOrWhenThePluginRefusesToCreateIt)
         EXPECT_EQ (instance->createEditorIfNeeded(), nullptr);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
         EXPECT_EQ (calls.count ("editor gui-destroy"), 0);
+
+        // The framework holds hasEditor to agree with what createEditor gave, and the plug-in is not
+        // asked for a window again.
+        EXPECT_FALSE (instance->hasEditor());
+        EXPECT_EQ (instance->createEditorIfNeeded(), nullptr);
+        EXPECT_EQ (calls.count ("editor gui-create"), c.hasEditor ? 1 : 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "crash/CrashHandler.h"
 #include "windows/CrashReportConsent.h"
 #include "crash/QuelvoraCrashReports.h"
+#include "scanning/QuelvoraIsolatedScanner.h"
 #include "windows/GeneratorSoundIndexJob.h"
 #include "generator_sounds/QuelvoraExternalGeneratorSounds.h"
 
@@ -114,6 +115,9 @@ void PluginScannerApplication::startInteractiveScanner()
 
     quelvora::CrashReports::launchPendingSender();
     quelvora::CrashReports::launchPendingReview();
+
+    // A scanner that was killed while its worker wrote leaves the result file behind.
+    QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (juce::File::getSpecialLocation (juce::File::tempDirectory));
 
     folderSet = std::make_unique<QuelvoraUserDataPaths>();
     scanner = std::make_unique<QuelvoraPluginScanner> (*folderSet);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -152,6 +153,77 @@ juce::File QuelvoraPluginScanner::IsolatedScanner::runningExecutable()
     return quelvora::runningExecutable();
 }
 
+namespace
+{
+    constexpr auto resultFilePrefix = "quelvora-plugin-scan-";
+
+    /** A process's start time in clock ticks since boot, which tells it from a later process that got
+        the same id; empty when no such process runs. */
+    juce::String startTimeOf (pid_t pid)
+    {
+        const auto descriptor = ::open (("/proc/" + std::to_string (pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+
+        if (descriptor < 0)
+            return {};
+
+        char buffer[1024];
+        const auto got = ::read (descriptor, buffer, sizeof (buffer) - 1);
+        ::close (descriptor);
+
+        if (got <= 0)
+            return {};
+
+        // The fields after the command name, which is in parentheses and may hold anything.
+        const std::string text (buffer, (size_t) got);
+        const auto nameEnd = text.rfind (')');
+
+        if (nameEnd == std::string::npos)
+            return {};
+
+        // The start time is the 22nd field; the one after the name is the 3rd.
+        const auto fields = juce::StringArray::fromTokens (juce::String (text.substr (nameEnd + 1)).trim(), " ", {});
+        return fields.size() > 22 - 3 ? fields[22 - 3] : juce::String();
+    }
+
+    /** The owner part of this process's result-file names: its id and start time. */
+    juce::String ownerTag()
+    {
+        static const auto tag = juce::String ((int) getpid()) + "-" + startTimeOf (getpid());
+        return tag;
+    }
+}
+
+juce::File QuelvoraPluginScanner::IsolatedScanner::newResultFile()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getChildFile (resultFilePrefix + ownerTag() + "-" + juce::Uuid().toString() + ".xml");
+}
+
+int QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (const juce::File& folder)
+{
+    const auto now = juce::Time::getCurrentTime();
+    int removed = 0;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String (resultFilePrefix) + "*"))
+    {
+        // Owner tag "<id>-<start time>-", then the identifier; older names hold the identifier alone.
+        const auto tokens = juce::StringArray::fromTokens (file.getFileName().fromFirstOccurrenceOf (resultFilePrefix, false, false), "-.", {});
+        const auto hasOwner = tokens.size() >= 3 && tokens[0].containsOnly ("0123456789") && tokens[1].containsOnly ("0123456789")
+                              && tokens[0].isNotEmpty() && tokens[1].isNotEmpty() && tokens[0].length() < 10;
+        const auto stale = hasOwner ? startTimeOf ((pid_t) tokens[0].getIntValue()) != tokens[1]
+                                    : now - file.getLastModificationTime() > juce::RelativeTime::milliseconds (containerWorkerTimeoutMs * 2);
+
+        // Unlinking removes a link itself, never what it points to.
+        if (stale && ::unlink (file.getFullPathName().toRawUTF8()) == 0)
+            ++removed;
+    }
+
+    if (removed > 0)
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Removed " + juce::String (removed) + " scan worker result file(s) of scanners that ended");
+
+    return removed;
+}
+
 juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment (juce::AudioPluginFormat& format,
                                                                                 const juce::String& fileOrIdentifier) const
 {
@@ -197,8 +269,7 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
         return true;
     }
 
-    const auto resultFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("quelvora-plugin-scan-" + juce::Uuid().toString() + ".xml");
+    const auto resultFile = newResultFile();
     resultFile.deleteFile();
 
     QuelvoraWorkerProcess worker;
@@ -307,9 +378,6 @@ bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
 
     if (! quelvora::commandline::optionValue (arguments, workerOption).has_value())
         return false;
-
-    // Whatever the plug-in starts ends with this worker's parent too.
-    QuelvoraWorkerProcess::endGroupWithParent();
 
     const auto plugin = quelvora::commandline::optionValue (arguments, "--plugin").value_or (juce::String());
     const auto output = quelvora::commandline::optionValue (arguments, "--output").value_or (juce::String());

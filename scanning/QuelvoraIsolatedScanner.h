@@ -49,6 +49,15 @@ public:
     /** This process's own executable file. */
     static juce::File runningExecutable();
 
+    /** The worker's result file for one scan: in the temporary folder, named after this process (its
+        id and start time) and a fresh identifier. */
+    static juce::File newResultFile();
+
+    /** Deletes the result files in the folder that scanners which have ended left behind: those named
+        after a process that no longer runs, and those of older names untouched for longer than any
+        worker may run. Returns how many went. */
+    static int removeStaleResultFiles (const juce::File& folder);
+
     //==============================================================================
     /** The scanner whose cancel flag is polled and whose records are written. */
     QuelvoraPluginScanner* const owner;

@@ -5,12 +5,20 @@
 #include "scanning/QuelvoraLiveCatalogue.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -254,7 +262,8 @@ TEST_F (IsolatedScannerTest, WorkerGetsTheFiveArgumentsInOrder)
     EXPECT_EQ (arguments[3], "--format=VST3");
 
     const auto tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toStdString();
-    EXPECT_TRUE (std::regex_match (arguments[4], std::regex ("--output=" + tempFolder + "/quelvora-plugin-scan-[0-9a-f]{32}\\.xml")))
+    EXPECT_TRUE (std::regex_match (arguments[4], std::regex ("--output=" + tempFolder + "/quelvora-plugin-scan-" + std::to_string (getpid())
+                                                             + "-[0-9]+-[0-9a-f]{32}\\.xml")))
         << arguments[4];
 }
 
@@ -494,4 +503,184 @@ TEST_F (IsolatedScannerTest, ScannersOwnListExaminesFilesThroughTheIsolatedScann
 
     EXPECT_EQ (recordOf (inLv2Folder).status, ScanStatus::rejected);
     EXPECT_TRUE (remainingChildren().empty());
+}
+
+//==============================================================================
+namespace
+{
+    /** What each of this process's descriptors refers to, as the kernel names it. */
+    std::set<std::string> descriptorTargets()
+    {
+        std::set<std::string> targets;
+
+        for (const auto& entry : fs::directory_iterator ("/proc/self/fd"))
+        {
+            std::error_code error;
+            const auto target = fs::read_symlink (entry.path(), error);
+
+            if (! error)
+                targets.insert (target.string());
+        }
+
+        return targets;
+    }
+}
+
+// The scanning process holds descriptors a child could inherit (made without close-on-exec, as a
+// library might): the plug-in in the worker sees none of them, and its standard streams are the null
+// device.
+TEST_F (IsolatedScannerTest, WorkerHoldsNoDescriptorOfTheScanner)
+{
+    useRealWorker();
+    const auto marker = work / "inheritable.txt";
+    std::ofstream (marker) << "x";
+    const auto file = ::open (marker.c_str(), O_RDONLY);
+    int pair[2], pipeEnds[2];
+    ASSERT_GE (file, 0);
+    ASSERT_EQ (socketpair (AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ (pipe (pipeEnds), 0);
+
+    auto scannersOwn = descriptorTargets();
+    scannersOwn.erase ("/dev/null");
+    ASSERT_TRUE (scannersOwn.count (marker.string()) == 1);
+
+    const auto list = work / "descriptors.txt";
+    setenv ("QUELVORA_TEST_DESCRIPTOR_LIST", list.c_str(), 1);
+    scan (fixtures::vst3 ("QuelvoraDescriptorListingPlugin"), vst3);
+    unsetenv ("QUELVORA_TEST_DESCRIPTOR_LIST");
+
+    for (const auto descriptor : { file, pair[0], pair[1], pipeEnds[0], pipeEnds[1] })
+        ::close (descriptor);
+
+    std::map<int, std::string> seen;
+    std::istringstream lines (readText (list));
+
+    for (std::string line; std::getline (lines, line);)
+        seen[std::stoi (line)] = line.substr (line.find (' ') + 1);
+
+    ASSERT_FALSE (seen.empty()) << "the plug-in wrote no list";
+
+    for (const auto standard : { 0, 1, 2 })
+        EXPECT_EQ (seen[standard], "/dev/null") << "descriptor " << standard;
+
+    for (const auto& [descriptor, target] : seen)
+        EXPECT_EQ (scannersOwn.count (target), 0u) << "the worker holds the scanner's descriptor " << descriptor << ": " << target;
+
+    EXPECT_EQ (recordOf (fixtures::vst3 ("QuelvoraDescriptorListingPlugin")).status, ScanStatus::notLoadable);
+}
+
+namespace
+{
+    struct RefusingCase
+    {
+        const char* description;
+        bool cancel;    ///< cancelled while its helpers run; otherwise the watchdog ends it
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const RefusingCase& c) { return stream << c.description; }
+
+    class PluginsThatRefuseSignals : public IsolatedScannerTest, public ::testing::WithParamInterface<RefusingCase> {};
+}
+
+// A plug-in that ignores and blocks every signal, with a helper in a session of its own (and its
+// child) and a helper that left its parent: the cancel and the watchdog end all of them before the
+// scan of the file returns.
+TEST_P (PluginsThatRefuseSignals, EndWithEverythingTheyStartedWhenTheWorkerIsKilled)
+{
+    const auto& c = GetParam();
+    useWorker ({ juce::File (QUELVORA_SCANNER_EXECUTABLE), c.cancel ? 60000 : 4000, 60000 });
+    const auto plugin = fixtures::copyVst3Bundle ("QuelvoraOutlivingPlugin", work, c.cancel ? "OutlivingCancelled" : "OutlivingTimedOut").string();
+
+    // The worker, the helper in its own session and its child, and the one whose parent has gone.
+    constexpr size_t processesOfThePlugin = 4;
+    std::atomic<bool> returned { false };
+    std::atomic<size_t> mostSeen { 0 };
+    std::thread scanThread ([&] { scan (plugin, vst3); returned = true; });
+
+    EXPECT_TRUE (quelvora::test::waitUntil ([&]
+    {
+        mostSeen = std::max (mostSeen.load(), quelvora::test::processesMentioning (plugin).size());
+        return mostSeen.load() >= processesOfThePlugin || returned.load();
+    }, std::chrono::seconds (20)));
+
+    if (c.cancel)
+        scanner->cancelRequested = true;
+
+    scanThread.join();
+    scanner->cancelRequested = false;
+
+    EXPECT_GE (mostSeen.load(), processesOfThePlugin) << "the plug-in's helpers did not all start";
+    EXPECT_TRUE (quelvora::test::processesMentioning (plugin).empty()) << "left running: " << quelvora::test::processesMentioning (plugin).size();
+    EXPECT_EQ (recordOf (plugin).status, c.cancel ? ScanStatus::cancelled : ScanStatus::timedOut);
+    EXPECT_TRUE (remainingChildren().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (RealWorker, PluginsThatRefuseSignals, ::testing::Values (
+    RefusingCase { "cancelled", true },
+    RefusingCase { "watchdog", false }));
+
+//==============================================================================
+namespace
+{
+    /** The 22nd field of a process's stat line: its start time. */
+    std::string startTimeOf (pid_t pid)
+    {
+        const auto text = readText ("/proc/" + std::to_string (pid) + "/stat");
+        std::istringstream fields (text.substr (text.rfind (')') + 2));
+        std::string field;
+
+        for (int i = 3; i <= 22; ++i)
+            fields >> field;
+
+        return field;
+    }
+
+    /** The id of a process that has ended and been reaped. */
+    pid_t endedProcess()
+    {
+        const auto pid = fork();
+
+        if (pid == 0)
+            _exit (0);
+
+        waitpid (pid, nullptr, 0);
+        return pid;
+    }
+}
+
+// Result files whose scanner has ended go at the next start; those of a scanner that runs stay, and
+// so does everything else in the temporary folder.
+TEST_F (IsolatedScannerTest, StaleResultFilesOfEndedScannersAreRemoved)
+{
+    const auto self = std::to_string (getpid()) + "-" + startTimeOf (getpid());
+    const auto ended = std::to_string (endedProcess()) + "-" + startTimeOf (getpid());
+    const auto reused = std::to_string (getpid()) + "-" + startTimeOf (getpid()) + "1";
+    const std::string identifier = "0123456789abcdef0123456789abcdef";
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours (1);
+
+    struct Case { std::string name; bool old; bool removed; };
+
+    for (const auto& c : std::vector<Case> {
+             { "quelvora-plugin-scan-" + ended + "-" + identifier + ".xml", false, true },
+             { "quelvora-plugin-scan-" + ended + "-" + identifier + ".xml." + identifier + ".part", false, true },
+             { "quelvora-plugin-scan-" + reused + "-" + identifier + ".xml", false, true },
+             { "quelvora-plugin-scan-" + self + "-" + identifier + ".xml", true, false },
+             { "quelvora-plugin-scan-" + identifier + ".xml", false, false },
+             { "quelvora-plugin-scan-" + identifier + ".xml", true, true },
+             { "quelvora-other-" + ended + "-" + identifier + ".xml", true, false } })
+    {
+        const auto folder = work / "tmp";
+        fs::create_directories (folder);
+        std::ofstream (folder / c.name) << "<QUELVORA_PLUGIN_SCAN/>";
+
+        if (c.old)
+            fs::last_write_time (folder / c.name, hourAgo);
+
+        EXPECT_EQ (QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (juce::File (folder.string())), c.removed ? 1 : 0) << c.name;
+        EXPECT_EQ (fs::exists (folder / c.name), ! c.removed) << c.name;
+        fs::remove_all (folder);
+    }
+
+    // This process's own result files carry its tag.
+    EXPECT_EQ (QuelvoraPluginScanner::IsolatedScanner::newResultFile().getFileName().toStdString().rfind ("quelvora-plugin-scan-" + self + "-", 0), 0u);
 }

@@ -6,6 +6,8 @@
 
 #include <regex>
 
+#include <elf.h>
+
 using namespace quelvora::test;
 namespace fs = std::filesystem;
 
@@ -215,4 +217,63 @@ TEST (ScanWorker, AnLv2WorkerToldItsBundleLoadsThatBundleAlone)
     // The copy elsewhere is the same plug-in in a bundle of another age.
     const auto withoutFileTime = [] (const std::string& xml) { return std::regex_replace (xml, std::regex (" fileTime=\"[0-9a-f]*\""), ""); };
     EXPECT_EQ (withoutFileTime (told.second), withoutFileTime (searched.second));
+}
+
+//==============================================================================
+namespace
+{
+    /** What the executable's program headers and dynamic section say about its binding. */
+    struct Binding
+    {
+        bool bindsNow = false;
+        bool hasReadOnlyTables = false;
+    };
+
+    Binding bindingOf (const std::string& executable)
+    {
+        const auto image = readFile (executable);
+        Binding binding;
+
+        if (image.size() < sizeof (Elf64_Ehdr) || image.compare (0, SELFMAG, ELFMAG) != 0 || image[EI_CLASS] != ELFCLASS64)
+            return binding;
+
+        const auto* header = reinterpret_cast<const Elf64_Ehdr*> (image.data());
+
+        for (int i = 0; i < header->e_phnum; ++i)
+        {
+            const auto at = header->e_phoff + (size_t) i * header->e_phentsize;
+
+            if (at + sizeof (Elf64_Phdr) > image.size())
+                break;
+
+            const auto* segment = reinterpret_cast<const Elf64_Phdr*> (image.data() + at);
+            binding.hasReadOnlyTables = binding.hasReadOnlyTables || segment->p_type == PT_GNU_RELRO;
+
+            if (segment->p_type != PT_DYNAMIC)
+                continue;
+
+            for (auto entry = segment->p_offset; entry + sizeof (Elf64_Dyn) <= segment->p_offset + segment->p_filesz
+                                                 && entry + sizeof (Elf64_Dyn) <= image.size(); entry += sizeof (Elf64_Dyn))
+            {
+                const auto* dynamic = reinterpret_cast<const Elf64_Dyn*> (image.data() + entry);
+
+                if (dynamic->d_tag == DT_BIND_NOW
+                    || (dynamic->d_tag == DT_FLAGS && (dynamic->d_un.d_val & DF_BIND_NOW) != 0)
+                    || (dynamic->d_tag == DT_FLAGS_1 && (dynamic->d_un.d_val & DF_1_NOW) != 0))
+                    binding.bindsNow = true;
+            }
+        }
+
+        return binding;
+    }
+}
+
+// The scanner starts each worker in a child that shares its memory until exec: a symbol bound lazily
+// there would write the scanner's tables from the child.
+TEST (ScanWorker, ExecutableBindsEverySymbolAtLoadAndKeepsItsTablesReadOnly)
+{
+    const auto binding = bindingOf (QUELVORA_SCANNER_EXECUTABLE);
+
+    EXPECT_TRUE (binding.bindsNow) << "no BIND_NOW / FLAGS_1 NOW in " << QUELVORA_SCANNER_EXECUTABLE;
+    EXPECT_TRUE (binding.hasReadOnlyTables) << "no GNU_RELRO segment";
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <random>
 #include <regex>
@@ -200,31 +201,6 @@ TEST (ScanWindow, KillingTheScannerDuringARescanLosesNoVerifiedEntry)
     EXPECT_GE (killsDuringTheRescan, kills / 3);
 }
 
-namespace
-{
-    /** The ids of the running processes whose command line holds the text. */
-    std::vector<int> processesMentioning (const std::string& text)
-    {
-        std::vector<int> found;
-
-        for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
-        {
-            const auto name = entry.path().filename().string();
-
-            if (name.find_first_not_of ("0123456789") != std::string::npos)
-                continue;
-
-            auto commandLine = readFile (entry.path() / "cmdline");
-            std::replace (commandLine.begin(), commandLine.end(), '\0', ' ');
-
-            if (commandLine.find (text) != std::string::npos)
-                found.push_back (std::stoi (name));
-        }
-
-        return found;
-    }
-}
-
 // The scanner killed while a worker hangs in a plug-in that started a helper process: neither the
 // worker nor the helper lives on, and no temporary folder is left behind.
 TEST (ScanWindow, KillingTheScannerWhileAWorkerHangsLeavesNoProcessOrFolderBehind)
@@ -284,6 +260,51 @@ TEST (ScanWindow, KillingTheScannerWhileAWorkerHangsLeavesNoProcessOrFolderBehin
 
     ASSERT_EQ (cached.size(), 1u);
     EXPECT_EQ (cached.front().rfind ("juce-lv2-resources-", 0), 0u) << cached.front();
+}
+
+// The scanner killed with SIGKILL while its worker hangs in a plug-in that ignores and blocks every
+// signal and whose helpers left the worker's session, one of them its parent too: within two seconds
+// none of them is left.
+TEST (ScanWindow, KillingTheScannerEndsAPluginThatRefusesSignalsWithAllItsHelpers)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    IsolatedUser user;
+    const auto plugin = fixtures::copyVst3Bundle ("QuelvoraOutlivingPlugin", user.home() / ".vst3").string();
+
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+    ASSERT_TRUE (window.has_value()) << scanner.standardError();
+    clickScanButton (*window);
+
+    // The worker, the helper in a session of its own with its child, and the helper whose parent left.
+    ASSERT_TRUE (waitUntil ([&] { return processesMentioning (plugin).size() >= 4; }, std::chrono::seconds (20)));
+    scanner.kill();
+
+    EXPECT_TRUE (waitUntil ([&] { return processesMentioning (plugin).empty(); }, std::chrono::seconds (2)))
+        << processesMentioning (plugin).size() << " processes left";
+
+    for (const auto pid : processesMentioning (plugin))
+        ::kill (pid, SIGKILL);
+}
+
+// A plug-in that reads every socket pair another process handed it, until the socket ends: the
+// scanner's message queue is not among them, so the scan ends, the window still answers and closes.
+TEST (ScanWindow, APluginReadingInheritedSocketsLeavesTheScannerResponsive)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    IsolatedUser user;
+    fixtures::copyVst3Bundle ("QuelvoraSocketReadingPlugin", user.home() / ".vst3");
+
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+    ASSERT_TRUE (window.has_value()) << scanner.standardError();
+    clickScanButton (*window);
+
+    ASSERT_TRUE (waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (30)));
+    x11::clickScannerCloseButton (*window);
+    EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }
 
 namespace

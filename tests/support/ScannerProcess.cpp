@@ -283,4 +283,25 @@ namespace quelvora::test
         std::ofstream stream (file, std::ios::binary | std::ios::trunc);
         stream << content;
     }
+
+    std::vector<int> processesMentioning (const std::string& text)
+    {
+        std::vector<int> found;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+        {
+            const auto name = entry.path().filename().string();
+
+            if (name.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+
+            auto commandLine = readFile (entry.path() / "cmdline");
+            std::replace (commandLine.begin(), commandLine.end(), '\0', ' ');
+
+            if (commandLine.find (text) != std::string::npos)
+                found.push_back (std::stoi (name));
+        }
+
+        return found;
+    }
 }

@@ -127,4 +127,8 @@ namespace quelvora::test
 
     /** Writes a text file, creating its folders. */
     void writeFile (const std::filesystem::path& file, const std::string& content);
+
+    /** The ids of the processes whose argument list holds the text: a worker, and whatever its plug-in
+        forked, carry the plug-in's path, whatever process group or session they are in. */
+    std::vector<int> processesMentioning (const std::string& text);
 }

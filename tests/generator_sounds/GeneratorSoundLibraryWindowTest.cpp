@@ -82,18 +82,29 @@ namespace
         runLoopUntil ([window] { return modalAlert() != window; });
     }
 
-    /** Processes of the generator-sound worker that this process has started and that still exist. */
+    /** The children of a process ("self" for this one), from every one of its threads. */
+    juce::StringArray childrenOf (const juce::String& process)
+    {
+        juce::StringArray children;
+
+        for (const auto& task : juce::File ("/proc/" + process + "/task").findChildFiles (juce::File::findDirectories, false))
+            for (const auto& child : juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), " ", ""))
+                if (child.isNotEmpty())
+                    children.add (child);
+
+        return children;
+    }
+
+    /** Processes of the generator-sound worker that this process has started and that still exist:
+        each worker runs under a guard process of its own, so they are this process's grandchildren. */
     std::vector<pid_t> runningWorkers()
     {
         std::vector<pid_t> workers;
 
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        for (const auto& guard : childrenOf ("self"))
         {
-            for (const auto& child : juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), " ", ""))
+            for (const auto& child : childrenOf (guard))
             {
-                if (child.isEmpty())
-                    continue;
-
                 // The arguments are separated by zero bytes.
                 juce::MemoryBlock commandLine;
                 juce::File ("/proc/" + child + "/cmdline").loadFileAsData (commandLine);

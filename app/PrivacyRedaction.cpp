@@ -9,6 +9,7 @@ namespace quelvora::privacy::detail
     namespace
     {
         constexpr const char* userHomeMarker = "<USER_HOME>";
+        constexpr const char* hostMarker = "<HOST>";
 
         // The credential names shared by the line-wide assignment rule and the value rule.
         const std::string credentialNames =
@@ -335,6 +336,29 @@ namespace quelvora::privacy::detail
             return juce::String (juce::CharPointer_UTF32 (out.c_str()));
         }
 
+        /** Host names shorter than this ("vm", "pc") are common words, which the log would lose. */
+        constexpr int shortestHostName = 4;
+
+        /** The host name as a whole word (and its first label, for a dotted name): nothing for a
+            name that says nothing about the machine, or holds more than a host name may. */
+        std::string hostNamePattern (const juce::String& hostName)
+        {
+            const auto name = hostName.trim().toLowerCase();
+
+            if (name.length() < shortestHostName || name == "localhost" || name.startsWith ("localhost.")
+                || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789.-"))
+                return {};
+
+            const auto escaped = [] (const juce::String& text) { return text.replace (".", "\\.").replace ("-", "\\-"); };
+            auto alternatives = escaped (name);
+
+            if (const auto label = name.upToFirstOccurrenceOf (".", false, false); label != name && label.length() >= shortestHostName)
+                alternatives << "|" << escaped (label);
+
+            // As a whole word, so that words that merely contain the name stay.
+            return ("\\b(" + alternatives + ")\\b").toStdString();
+        }
+
         juce::String userHomePath()
         {
             return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
@@ -372,6 +396,16 @@ namespace quelvora::privacy::detail
             // Secret API keys of AI-model and payment services, model-hub access tokens, and the GitHub
             // classic, OAuth, user-to-server, server-to-server and fine-grained tokens.
             { Kind::pattern, "(sk|hf|ghp|gho|ghu|ghs|github_pat)[_-][A-Z0-9_-]{12,}", "<TOKEN>" },
+            // Removable media mount under the user's name.
+            { Kind::pattern, "/(run/)?media/[^/\\s]+", "<USER_MEDIA>" },
+            // Other names a secret goes by in configuration and query strings (aws_secret_access_key,
+            // csrf_token, passwd); "&" ends a value in a query string.
+            { Kind::pattern, "((token|secret|passwd|pwd)[A-Z0-9_-]*[\"']?\\s*[:=]\\s*[\"']?)[^\"'\\s,;}&]+", "$1<REDACTED>" },
+            // Cloud access key identifiers, and the bot, user, app and webhook secrets of a team chat.
+            { Kind::pattern, "(AKIA|ASIA|AIDA|AROA)[A-Z0-9]{16}", "<TOKEN>" },
+            { Kind::pattern, "(xox[abposre]|xapp)-[A-Z0-9-]{10,}", "<TOKEN>" },
+            { Kind::pattern, "(hooks\\.slack\\.com/services/)[A-Z0-9/_-]+", "$1<TOKEN>" },
+            { Kind::hostName, {}, hostMarker },
         };
 
         return rules;
@@ -416,14 +450,24 @@ namespace quelvora::privacy::detail
     }
 
     //==============================================================================
-    Redactor::Redactor (const std::vector<RedactionRule>& rules)
+    Redactor::Redactor (const std::vector<RedactionRule>& rules, const juce::String& hostName)
     {
         for (const auto& rule : rules)
         {
             Step step { rule, nullptr };
 
-            if (rule.kind == RedactionRule::Kind::pattern)
-                step.pattern = std::make_unique<CompiledPattern> (rule.pattern.c_str(), ruleFlags);
+            if (rule.kind == RedactionRule::Kind::hostName)
+            {
+                const auto pattern = hostNamePattern (hostName);
+
+                if (pattern.empty())
+                    continue;
+
+                step.rule.pattern = pattern;
+            }
+
+            if (rule.kind != RedactionRule::Kind::homeFolder)
+                step.pattern = std::make_unique<CompiledPattern> (step.rule.pattern.c_str(), ruleFlags);
 
             steps.push_back (std::move (step));
         }

@@ -1,9 +1,11 @@
 /** Removes personal data from every text that leaves the process or stays on disk: each line of the
     process log and the free text of a crash report.
 
-    Both go through one ordered list of eight rules: crash reports apply all eight, the process log all
-    but the first (the line-wide credential assignment), so a log line keeps whatever follows a
-    credential's value. The patterns are ECMAScript regular expressions matched without regard to letter
+    Both go through one ordered list of rules: crash reports apply all of them, the process log all but
+    the first (the line-wide credential assignment), so a log line keeps whatever follows a credential's
+    value. After the eight rules every report has always had come the secrets those miss: removable
+    media under the user's name, other names of secrets (token, secret, passwd), cloud access key
+    identifiers, team-chat tokens and webhooks, and the machine's host name. The patterns are ECMAScript regular expressions matched without regard to letter
     case over the text's UTF-8 bytes in the classic locale; they run on a linear-time engine, so a line of
     any length is redacted without deep recursion or a stall.
 */
@@ -21,10 +23,10 @@ namespace re2 { class RE2; }
 
 namespace quelvora::privacy
 {
-    /** The text after all eight rules: for the review payload and the approval of a crash report. */
+    /** The text after every rule: for the review payload and the approval of a crash report. */
     juce::String redactForReport (const juce::String& text);
 
-    /** One process-log line after rules 2 to 8. */
+    /** One process-log line after every rule but the first. */
     juce::String redactLogLine (const juce::String& line);
 
     namespace detail
@@ -38,18 +40,18 @@ namespace quelvora::privacy
         juce::String regexReplace (const juce::String& text, const char* pattern, const char* replacement,
                                    std::regex_constants::syntax_option_type flags);
 
-        /** One step of the redaction: a pattern and its replacement, or the plain replacement of the
-            user's home folder. */
+        /** One step of the redaction: a pattern and its replacement, the plain replacement of the
+            user's home folder, or the whole-word replacement of the machine's host name. */
         struct RedactionRule
         {
-            enum class Kind { pattern, homeFolder };
+            enum class Kind { pattern, homeFolder, hostName };
 
             Kind kind;
-            std::string pattern;        ///< ECMAScript, case-insensitive; empty for the home folder
+            std::string pattern;        ///< ECMAScript, case-insensitive; empty for the home folder and the host name
             std::string replacement;
         };
 
-        /** The eight rules, in the order they are applied. */
+        /** The rules, in the order they are applied. */
         const std::vector<RedactionRule>& redactionRules();
 
         /** The case-insensitive replacement of every occurrence of `home` in `text`, then of `home` with
@@ -80,7 +82,10 @@ namespace quelvora::privacy
         class Redactor
         {
         public:
-            explicit Redactor (const std::vector<RedactionRule>& rules);
+            /** `hostName` is the name the host-name rule replaces; that rule is left out for an empty
+                name or "localhost". */
+            explicit Redactor (const std::vector<RedactionRule>& rules,
+                               const juce::String& hostName = juce::SystemStats::getComputerName());
 
             /** The text after every rule, each applied to the result of the one before; `home` is the
                 path the home-folder rule replaces. */

@@ -2,6 +2,7 @@
 
 #include "app/QuelvoraUserDataPaths.h"
 #include "app/PrivacyRedaction.h"
+#include "app/Utf8Decoding.h"
 
 #include <cstdio>
 
@@ -109,6 +110,8 @@ void RollingLogManager::RedactingFileLogger::writePending()
         taken.swapWith (queue);
     }
 
+    // A line may carry outside bytes (a plug-in's file name): the log holds UTF-8 only, so its redaction
+    // and its readers see the same characters.
     for (const auto& line : taken)
-        fileWriter.logMessage (quelvora::privacy::redactLogLine (line));
+        fileWriter.logMessage (quelvora::privacy::redactLogLine (quelvora::utf8::withoutFaults (line)));
 }

@@ -4,6 +4,7 @@
 #include "crash/QuelvoraCrashReports.h"
 
 #include "app/BoundedFileReading.h"
+#include "app/Utf8Decoding.h"
 
 namespace quelvora
 {
@@ -14,44 +15,6 @@ namespace quelvora
         constexpr const char* logFileName = "log.txt";
 
         bool isContinuation (unsigned char byte) { return (byte & 0xc0) == 0x80; }
-
-        /** True when the bytes are UTF-8 without overlong forms, surrogates or values above U+10FFFF. */
-        bool isStrictUtf8 (const unsigned char* bytes, size_t count)
-        {
-            for (size_t i = 0; i < count;)
-            {
-                const auto lead = bytes[i];
-
-                if (lead < 0x80)
-                {
-                    ++i;
-                    continue;
-                }
-
-                size_t length = 0;
-                unsigned char low = 0x80, high = 0xbf;   // the allowed range of the second byte
-
-                if (lead >= 0xc2 && lead <= 0xdf)      { length = 2; }
-                else if (lead == 0xe0)                 { length = 3; low = 0xa0; }
-                else if (lead == 0xed)                 { length = 3; high = 0x9f; }
-                else if (lead >= 0xe1 && lead <= 0xef) { length = 3; }
-                else if (lead == 0xf0)                 { length = 4; low = 0x90; }
-                else if (lead == 0xf4)                 { length = 4; high = 0x8f; }
-                else if (lead >= 0xf1 && lead <= 0xf3) { length = 4; }
-                else                                   { return false; }
-
-                if (count - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-                    return false;
-
-                for (size_t k = 2; k < length; ++k)
-                    if (! isContinuation (bytes[i + k]))
-                        return false;
-
-                i += length;
-            }
-
-            return true;
-        }
 
         juce::String reportIdentifier (const juce::File& record)
         {
@@ -82,39 +45,9 @@ namespace quelvora
             count -= 3;
         }
 
-        if (count == 0)
-            return {};
-
-        size_t textLength = 0;
-
-        while (textLength < count && bytes[textLength] != 0)
-            ++textLength;
-
-        if (isStrictUtf8 (bytes, textLength))
-            return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) textLength);
-
-        std::string utf8;
-        utf8.reserve (count * 2);
-
-        for (size_t i = 0; i < count; ++i)
-        {
-            const auto byte = bytes[i];
-
-            if (byte == 0)
-                continue;
-
-            if (byte < 0x80)
-            {
-                utf8.push_back ((char) byte);
-            }
-            else
-            {
-                utf8.push_back ((char) (0xc0 | (byte >> 6)));
-                utf8.push_back ((char) (0x80 | (byte & 0x3f)));
-            }
-        }
-
-        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+        // Character by character, so that the text around a bad byte keeps its own characters and the
+        // redaction sees the real paths in it.
+        return utf8::decodeReplacingFaults (bytes, count);
     }
 
     juce::String crashpayload::field (const juce::String& text, const char* label)
@@ -214,7 +147,15 @@ namespace quelvora
         const auto recordText = crashpayload::decodeText (read.bytes.getData(), read.bytes.getSize());
 
         auto* object = payload.getDynamicObject();
-        object->setProperty ("occurred_at", occurredAt (recordText));
+
+        // The metadata is a file anyone could have written: its texts go out redacted like the rest.
+        auto& members = object->getProperties();
+
+        for (int i = 0; i < members.size(); ++i)
+            if (const auto& value = members.getValueAt (i); value.isString())
+                members.set (members.getName (i), privacy::redactForReport (value.toString()));
+
+        object->setProperty ("occurred_at", privacy::redactForReport (occurredAt (recordText)));
         // The record's fields go out redacted like the log that holds the same lines.
         object->setProperty ("exception_code", privacy::redactForReport (crashpayload::field (recordText, "Exception Code:")));
         object->setProperty ("fault_module", privacy::redactForReport (crashpayload::field (recordText, "Fault Module:")));
@@ -228,6 +169,14 @@ namespace quelvora
 
     bool CrashReports::approve (const juce::File& record, const juce::String& note, const juce::var& payload)
     {
+        // A report that went while the user reviewed it (the store was pruned meanwhile) has nothing
+        // left to send: an approval beside no record would never be uploaded nor cleaned up.
+        if (! record.existsAsFile() || record.getSize() <= 0 || ! sibling (record, "meta.json").existsAsFile())
+        {
+            juce::Logger::writeToLog ("[CRASH] The crash report " + record.getFileName() + " is gone; nothing to approve");
+            return false;
+        }
+
         auto approval = isJsonObject (payload) ? payload.clone() : makePayload (record);
 
         if (! isJsonObject (approval) || approval["report_id"].toString() != reportIdentifier (record))

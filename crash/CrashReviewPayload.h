@@ -16,9 +16,9 @@ namespace quelvora::crashpayload
     /** The payload's "log" member is cut to this many bytes of UTF-8. */
     constexpr size_t maxLogBytes = 49152;
 
-    /** Bytes as text: strict UTF-8 up to the first NUL (a leading byte-order mark dropped), or, when the
-        bytes are not strict UTF-8 (overlong forms, surrogates, stray or missing continuation bytes, values
-        above U+10FFFF), every byte as its ISO 8859-1 character with NUL bytes left out. */
+    /** Bytes as text, character by character: each character in strict UTF-8 (shortest form, no
+        surrogate, at most U+10FFFF) is kept, each byte that starts none becomes U+FFFD, NUL bytes are
+        left out and a leading byte-order mark is dropped. */
     juce::String decodeText (const void* bytes, size_t count);
 
     /** The trimmed rest of the first line (split at LF, CR LF or CR) that begins with the label; empty

@@ -169,9 +169,12 @@ TEST_F (LogFile, LinesAreRedactedOnTheirWayToTheFile)
     {
         juce::Logger::writeToLog ("[SCAN] " + home.toUpperCase() + "/.vst3/Synth.vst3 for bob@example.org");
         juce::Logger::writeToLog ("[CLAP] api_key=abc123; retry later");
+        // A file name's bytes as the framework keeps them, whatever they are.
+        juce::Logger::writeToLog (juce::String (juce::CharPointer_UTF8 ("[SCAN] Retrying: Bad\xff\xc3.clap in " "\xc3\xa9t\xc3\xa9")));
     });
 
     const auto text = content();
+    EXPECT_NE (text.find ("\r\n[SCAN] Retrying: Bad\xef\xbf\xbd\xef\xbf\xbd.clap in \xc3\xa9t\xc3\xa9\r\n"), std::string::npos) << text;
     EXPECT_NE (text.find ("\r\n[SCAN] <USER_HOME>/.vst3/Synth.vst3 for <EMAIL>\r\n"), std::string::npos) << text;
     EXPECT_NE (text.find ("\r\n[CLAP] api_key=<REDACTED>; retry later\r\n"), std::string::npos) << text;
 }

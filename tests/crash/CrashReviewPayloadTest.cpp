@@ -211,21 +211,41 @@ TEST_F (ReportStore, HostileRecordsMetadataAndLogsAreReadWithoutBlocking)
 
 TEST_F (ReportStore, TheLogIsCutBeforeACharacterThatCrossesTheLimit)
 {
-    // A Latin-1 record nearly doubles in UTF-8 (1 + 2 x 16383 bytes), the separator adds 28 and the
-    // tail's three-byte characters then put byte 49152 inside one of them.
+    // A record of 16,384 bytes, the separator's 28, and a tail of 24,576 bytes that are not UTF-8, each
+    // of which grows to the three bytes of U+FFFD: byte 49152 falls inside one of them.
     const auto euro = std::string ("\xe2\x82\xac");
-    std::string tail;
+    std::string record = "x";
 
-    for (int i = 0; i < 8192; ++i)
-        tail += euro;
+    for (int i = 0; i < 5461; ++i)
+        record += euro;
 
-    writeFile (logs() / "log.txt", tail);
-    const auto record = addReport ("x" + std::string (16383, '\xe9'));
+    writeFile (logs() / "log.txt", std::string ((size_t) payload::maxLogTailBytes, '\xe9'));
+
+    const auto log = CrashReports::makePayload (addReport (record))["log"].toString();
+    EXPECT_EQ (log.getNumBytesAsUTF8(), 49151u);
+    EXPECT_TRUE (log.endsWith (juce::String::charToString (0xfffd)));
+    EXPECT_TRUE (log.startsWith ("x" + juce::String::fromUTF8 (euro.c_str())));
+}
+
+// One byte that is not UTF-8 leaves the rest of the text as it was, so the redaction still finds a
+// home folder whose name is not ASCII, wherever it lies.
+TEST_F (ReportStore, ABadByteInTheLogLeavesANonAsciiHomeRedacted)
+{
+    const auto home = user.root() / "srv" / "zo\xc3\xab";
+    fs::create_directories (home);
+    environment.set ("HOME", home.string());
+
+    writeFile (logs() / "log.txt", "[SCAN] opened " + home.string() + "/Music/a.clap\n"
+                                   "[SCAN] a name that is not UTF-8: \xff\xfe.clap\n"
+                                   "[SCAN] saved " + home.string() + "/Music/b.qvp\n");
+    const auto record = addReport (segfaultRecord() + "Note: \xe9 in the record beside " + home.string() + "\n");
 
     const auto log = CrashReports::makePayload (record)["log"].toString();
-    EXPECT_EQ (log.getNumBytesAsUTF8(), 49151u);
-    EXPECT_TRUE (log.endsWith (juce::String::fromUTF8 (euro.c_str())));
-    EXPECT_TRUE (log.startsWith ("x" + juce::String::charToString (0xe9)));
+    EXPECT_TRUE (log.contains ("[SCAN] opened <USER_HOME>/Music/a.clap")) << log;
+    EXPECT_TRUE (log.contains ("[SCAN] saved <USER_HOME>/Music/b.qvp")) << log;
+    EXPECT_TRUE (log.contains ("Note: " + juce::String::charToString (0xfffd) + " in the record beside <USER_HOME>")) << log;
+    EXPECT_FALSE (log.contains ("zo" + juce::String::charToString (0xeb))) << log;
+    EXPECT_FALSE (log.contains ("zo" + juce::String::charToString (0xc3))) << "no Latin-1 reading of the whole text";
 }
 
 //==============================================================================
@@ -238,13 +258,14 @@ struct DecodeCase
 
 class DecodeText : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P (DecodeText, IsStrictUtf8OrElseLatin1)
+TEST_P (DecodeText, KeepsEachStrictCharacterAndReplacesEachBadByte)
 {
     const auto& bytes = GetParam().bytes;
     EXPECT_EQ (payload::decodeText (bytes.data(), bytes.size()), GetParam().text);
 }
 
 const juce::String eAcute = juce::String::charToString (0xe9);
+const juce::String bad = juce::String::charToString (0xfffd);
 
 INSTANTIATE_TEST_SUITE_P (Table, DecodeText, ::testing::Values (
     DecodeCase { "nothing", "", "" },
@@ -253,14 +274,14 @@ INSTANTIATE_TEST_SUITE_P (Table, DecodeText, ::testing::Values (
     DecodeCase { "only_a_byte_order_mark", "\xef\xbb\xbf", "" },
     DecodeCase { "utf8_e_acute", "caf\xc3\xa9", "caf" + eAcute },
     DecodeCase { "four_byte_character", "\xf0\x9f\x98\x80", juce::String::charToString (0x1f600) },
-    DecodeCase { "latin1_e_acute", "caf\xe9", "caf" + eAcute },
-    DecodeCase { "surrogate_is_latin1", "\xed\xa0\x80", juce::String::charToString (0xed) + juce::String::charToString (0xa0) + juce::String::charToString (0x80) },
-    DecodeCase { "overlong_slash_is_latin1", "\xc0\xaf", juce::String::charToString (0xc0) + juce::String::charToString (0xaf) },
-    DecodeCase { "overlong_three_bytes_is_latin1", "\xe0\x80\xaf", juce::String::charToString (0xe0) + juce::String::charToString (0x80) + juce::String::charToString (0xaf) },
-    DecodeCase { "above_u10ffff_is_latin1", "\xf4\x90\x80\x80", juce::String::charToString (0xf4) + juce::String::charToString (0x90) + juce::String::charToString (0x80) + juce::String::charToString (0x80) },
-    DecodeCase { "cut_off_sequence_is_latin1", "a\xe2\x82", "a" + juce::String::charToString (0xe2) + juce::String::charToString (0x82) },
-    DecodeCase { "utf8_stops_at_nul", std::string ("ab\0cd", 5), "ab" },
-    DecodeCase { "latin1_drops_nul_bytes", std::string ("\xe9\0x", 3), eAcute + "x" }),
+    DecodeCase { "a_latin1_byte_among_utf8", "caf\xe9 zo\xc3\xabl", "caf" + bad + " zo" + juce::String::charToString (0xeb) + "l" },
+    DecodeCase { "surrogate", "\xed\xa0\x80", bad + bad + bad },
+    DecodeCase { "overlong_slash", "\xc0\xaf/", bad + bad + "/" },
+    DecodeCase { "overlong_three_bytes", "\xe0\x80\xaf", bad + bad + bad },
+    DecodeCase { "above_u10ffff", "\xf4\x90\x80\x80", bad + bad + bad + bad },
+    DecodeCase { "cut_off_sequence", "a\xe2\x82", "a" + bad + bad },
+    DecodeCase { "a_lead_byte_before_ascii", "\xe2x\xc3\xa9", bad + "x" + eAcute },
+    DecodeCase { "nul_bytes_left_out", std::string ("ab\0cd\xe9\0x", 8), "abcd" + bad + "x" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (RecordField, IsTheTrimmedRestOfTheFirstLineWithTheLabel)
@@ -318,6 +339,13 @@ TEST_F (ReportStore, ApprovalRefusesAPayloadOfAnotherReportOrNone)
     const auto invalid = addReport ("");
     EXPECT_FALSE (CrashReports::approve (invalid, "When: now", {})) << "an empty record gives no payload";
     EXPECT_FALSE (CrashReports::sibling (invalid, "approved.json").exists());
+
+    // A report pruned while the window showed it has nothing left to approve.
+    const auto pruned = addReport();
+    const auto shown = CrashReports::makePayload (pruned);
+    ASSERT_TRUE (pruned.deleteFile());
+    EXPECT_FALSE (CrashReports::approve (pruned, "When: now", shown));
+    EXPECT_FALSE (CrashReports::sibling (pruned, "approved.json").exists());
 
     EXPECT_TRUE (CrashReports::approve (record, "When: now", {})) << "a void payload is made afresh";
     EXPECT_EQ (juce::JSON::parse (CrashReports::sibling (record, "approved.json"))["report_id"].toString(), reportId (record));

@@ -137,7 +137,7 @@ TEST (Redaction, PublicFunctionsUseThisProcessHomeFolder)
     const auto ownHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
     ASSERT_TRUE (ownHome.isNotEmpty());
 
-    EXPECT_EQ (redactLogLine ("at " + ownHome.toUpperCase() + "/x token=abc; z"), "at <USER_HOME>/x token=abc; z");
+    EXPECT_EQ (redactLogLine ("at " + ownHome.toUpperCase() + "/x token=abc; z"), "at <USER_HOME>/x token=<REDACTED>; z");
     EXPECT_EQ (redactForReport ("at " + ownHome + "/x password: abc; z"), "at <USER_HOME>/x password: <REDACTED>");
 }
 

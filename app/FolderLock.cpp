@@ -1,5 +1,7 @@
 #include "app/FolderLock.h"
 
+#include "app/Utf8Decoding.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +42,16 @@ namespace quelvora
             return result == 0 ? 0 : errno;
         }
 
+        /** Removes what stands under the lock's name in a folder of the user's own; true when it is gone. */
+        bool replaceUnusable (const juce::File& folder, const juce::String& path)
+        {
+            struct stat status {};
+
+            return ::stat (folder.getFullPathName().toRawUTF8(), &status) == 0
+                && status.st_uid == ::geteuid()
+                && ::unlink (path.toRawUTF8()) == 0;
+        }
+
         /** Why an open lock file must not be used; empty when it is a regular file of the user's. */
         juce::String refusalOf (int descriptor)
         {
@@ -68,6 +80,9 @@ namespace quelvora
         if (opened < 0 && errno == ELOOP && ::unlink (path.toRawUTF8()) == 0)
             opened = openLockFile (path, O_RDWR | O_CREAT | O_EXCL);
 
+        if (opened < 0 && errno == EACCES && replaceUnusable (folder, path))
+            opened = openLockFile (path, O_RDWR | O_CREAT | O_EXCL);
+
         if (opened < 0)
         {
             why = "The lock file " + path + " cannot be opened: " + errorText (errno);
@@ -76,9 +91,23 @@ namespace quelvora
 
         if (const auto refusal = refusalOf (opened); refusal.isNotEmpty())
         {
+            // Another account's file, or a FIFO, under the lock's name in the user's own folder: nobody
+            // can lock it in this system's stead, so it goes like a link, unless someone holds it.
+            const auto heldThere = tryLock (opened) == EWOULDBLOCK;
             ::close (opened);
-            why = "The lock file " + path + " " + refusal;
-            return;
+            opened = -1;
+
+            if (! heldThere && replaceUnusable (folder, path))
+                opened = openLockFile (path, O_RDWR | O_CREAT | O_EXCL);
+
+            if (opened < 0 || refusalOf (opened).isNotEmpty())
+            {
+                if (opened >= 0)
+                    ::close (opened);
+
+                why = "The lock file " + path + " " + refusal + (heldThere ? " and is held" : " and cannot be replaced");
+                return;
+            }
         }
 
         if (const auto error = tryLock (opened); error != 0)
@@ -114,5 +143,32 @@ namespace quelvora
         const auto held = refusalOf (opened).isEmpty() && tryLock (opened) == EWOULDBLOCK;
         ::close (opened);
         return held;
+    }
+
+    bool FolderLock::setNote (const juce::String& note)
+    {
+        if (! isHeld() || note.getNumBytesAsUTF8() > maxNoteBytes)
+            return false;
+
+        const auto size = note.getNumBytesAsUTF8();
+        return ::ftruncate (descriptor, 0) == 0
+            && ::pwrite (descriptor, note.toRawUTF8(), size, 0) == (ssize_t) size;
+    }
+
+    juce::String FolderLock::noteOfHolder (const juce::File& folder, const juce::String& lockName)
+    {
+        const auto opened = openLockFile (folder.getChildFile (lockName).getFullPathName(), O_RDONLY);
+
+        if (opened < 0)
+            return {};
+
+        char bytes[maxNoteBytes];
+        ssize_t read = -1;
+
+        if (refusalOf (opened).isEmpty() && tryLock (opened) == EWOULDBLOCK)
+            read = ::pread (opened, bytes, sizeof (bytes), 0);
+
+        ::close (opened);
+        return read > 0 ? utf8::decodeReplacingFaults (bytes, (size_t) read) : juce::String();
     }
 }

@@ -6,7 +6,9 @@
     holder starts (the file is opened close-on-exec). The lock file is opened without following a link
     and must be a regular file of the user's: a link, a FIFO or another account's file planted under its
     name is never used as the lock. A link in its place is removed (the folder is ours, and removing a
-    link touches nothing outside it) and the lock file made anew. The framework's InterProcessLock does
+    link touches nothing outside it) and the lock file made anew; so is a file of another account, a
+    FIFO or a file this account cannot open, unless somebody holds a lock on it, when the folder is the
+    user's own. The framework's InterProcessLock does
     not fit: its lock file lies in a system-wide temporary folder shared by every user, it follows links
     and its descriptor stays open in child processes.
 
@@ -42,6 +44,16 @@ namespace quelvora
         /** True when another holder has the lock at this moment; a lock file that is missing or cannot
             be opened counts as not held, since nobody else can hold it either. */
         static bool isHeldElsewhere (const juce::File& folder, const juce::String& lockName);
+
+        /** While held, replaces the lock file's content by a short note (at most maxNoteBytes of UTF-8)
+            that tells others what the holder works on; false when it is not held or the write fails. */
+        bool setNote (const juce::String& note);
+
+        /** The note of the lock's holder; empty when nobody holds the lock at this moment, so that a
+            note its holder left behind when it ended says nothing. */
+        static juce::String noteOfHolder (const juce::File& folder, const juce::String& lockName);
+
+        static constexpr size_t maxNoteBytes = 256;
 
     private:
         //==============================================================================

@@ -209,6 +209,10 @@ void CrashHandler::initialise (const char* processName, const juce::File& root)
         return;
     }
 
+    // Pruning leaves an empty record alone while this process holds it.
+    if (! quelvora::crashfiles::holdRecord (output))
+        juce::Logger::writeToLog ("[CRASH] Could not lock the crash record " + crashFile.getFullPathName());
+
     // A path cut to fit would name another file, so a path that does not fit starts no review.
     const auto* path = executable.toRawUTF8();
     const auto pathLength = std::strlen (path);

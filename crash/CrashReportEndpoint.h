@@ -39,17 +39,22 @@ namespace quelvora::crashupload
 
     //==============================================================================
     /** After a run the endpoint did not answer, or asked to pause (429, 500 and above), no run sends
-        anything for a while: a first pause of a minute, doubled after each such run up to a day, and
-        forgotten at the next confirmation. The pause is kept in the store folder, so that it holds for
-        every process of the system, whichever starts the next run. */
+        anything for a while: the delay its Retry-After asks for (429 and 503), else a first pause of a
+        minute, doubled after each such run; never more than a day, and forgotten at the next
+        confirmation. The pause is kept in the store folder, so that it holds for every process of the
+        system, whichever starts the next run; while something other than a regular file stands at its
+        name, nothing is sent. */
     constexpr juce::int64 firstPauseSeconds = 60;
     constexpr juce::int64 longestPauseSeconds = 86400;
 
     /** The file in the store folder that keeps the pause. */
     constexpr const char* pauseFileName = "upload-pause.json";
 
-    /** When the pause of the store ends; a time in the past when there is none. */
-    juce::Time pauseEnd (const juce::File& storeFolder);
+    /** When the pause of the store ends; a time in the past when there is none. A pause never ends
+        later than its length (at most a day) after now: a stored end beyond that is damaged, logged
+        and cut in the file, so that a clock that was fast when it was written, or a hand-made end,
+        cannot stop the uploads for longer. */
+    juce::Time pauseEnd (const juce::File& storeFolder, juce::Time now = juce::Time::getCurrentTime());
 
     /** Whether an answer's body is one JSON object and nothing else but white space around it (the
         framework's parser would take the object and ignore whatever follows). */

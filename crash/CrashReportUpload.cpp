@@ -5,8 +5,13 @@
 
 #include "app/CommandLineOptions.h"
 #include "app/QuelvoraUserDataPaths.h"
+#include "app/Utf8Decoding.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace quelvora
 {
@@ -16,6 +21,13 @@ namespace quelvora
         constexpr int connectionTimeoutMs = 15000;
         constexpr int maxAttemptsPerRun = 10;
         constexpr int maxAnswerBytes = 4096;
+
+        /** A report the endpoint refused with a client error (4xx other than 408 and 429) this many
+            times, in as many runs, is declined: the same body would be refused again for ever. */
+        constexpr int maxClientRefusals = 3;
+
+        /** The sibling that counts a report's answered but unconfirmed uploads. */
+        constexpr const char* refusalsExtension = "refusals.json";
 
         /** The store's crash records, in the order the folder lists them. */
         juce::Array<juce::File> recordsOf (const juce::File& store)
@@ -45,26 +57,102 @@ namespace quelvora
         //==============================================================================
         juce::File pauseFile (const juce::File& store) { return store.getChildFile (crashupload::pauseFileName); }
 
-        /** Starts or lengthens the pause after a run that the endpoint did not let finish. */
-        void pause (const juce::File& store, juce::Time now)
+        /** The length a pause file states, within 1 s and a day; a day when it states none. Anything
+            may stand there, so a huge or negative number is clamped before it is used. */
+        juce::int64 storedPauseSeconds (const juce::var& stored)
         {
-            const auto previous = readJson (pauseFile (store));
-            const auto previousSeconds = isJsonObject (previous) ? (juce::int64) previous["pause_seconds"] : 0;
-            const auto seconds = previousSeconds > 0 ? juce::jmin (previousSeconds * 2, crashupload::longestPauseSeconds)
-                                                     : crashupload::firstPauseSeconds;
+            if (! (stored.isInt() || stored.isInt64() || stored.isDouble()))
+                return crashupload::longestPauseSeconds;
 
+            const auto seconds = (double) stored;
+
+            if (! std::isfinite (seconds) || seconds >= (double) crashupload::longestPauseSeconds)
+                return crashupload::longestPauseSeconds;
+
+            return juce::jmax ((juce::int64) 1, (juce::int64) seconds);
+        }
+
+        void writePause (const juce::File& store, juce::int64 seconds, juce::Time until)
+        {
             auto kept = std::make_unique<juce::DynamicObject>();
             kept->setProperty ("pause_seconds", seconds);
-            kept->setProperty ("until", CrashReports::timeText (now + juce::RelativeTime::seconds ((double) seconds)));
+            kept->setProperty ("until", CrashReports::timeText (until));
 
             if (writeJson (pauseFile (store), juce::var (kept.release())))
                 juce::Logger::writeToLog ("[CRASH] Crash reports wait " + juce::String (seconds) + " s before the next upload");
         }
 
+        /** Starts or lengthens the pause after a run that the endpoint did not let finish: the length
+            the endpoint asked for, else the last one doubled (a minute at first), never above a day. */
+        void pause (const juce::File& store, juce::Time now, std::optional<juce::int64> askedSeconds)
+        {
+            juce::int64 seconds = crashupload::firstPauseSeconds;
+
+            if (askedSeconds.has_value())
+            {
+                seconds = juce::jlimit ((juce::int64) 1, crashupload::longestPauseSeconds, *askedSeconds);
+            }
+            else if (const auto previous = readJson (pauseFile (store)); isJsonObject (previous))
+            {
+                // Clamped first, so that doubling a stored value cannot overflow.
+                const auto& stored = previous["pause_seconds"];
+
+                if ((stored.isInt() || stored.isInt64() || stored.isDouble()) && (double) stored > 0)
+                    seconds = juce::jmin (storedPauseSeconds (stored) * 2, crashupload::longestPauseSeconds);
+            }
+
+            writePause (store, seconds, now + juce::RelativeTime::seconds ((double) seconds));
+        }
+
         void endPause (const juce::File& store)
         {
-            if (pauseFile (store).exists() && ! pauseFile (store).deleteFile())
+            if (pauseFile (store).existsAsFile() && ! pauseFile (store).deleteFile())
                 juce::Logger::writeToLog ("[CRASH] Could not remove the upload pause");
+        }
+
+        /** Why the pause cannot be kept in the store (something other than a regular file stands at its
+            name, which no write can replace); empty when it can. */
+        juce::String pauseProblem (const juce::File& store)
+        {
+            const auto file = pauseFile (store);
+
+            if (! file.exists() && ! file.isSymbolicLink())
+                return {};
+
+            if (file.isSymbolicLink() || ! file.existsAsFile())
+                return "the upload pause cannot be kept: " + file.getFullPathName() + " is not a regular file";
+
+            return {};
+        }
+
+        //==============================================================================
+        /** The delay a Retry-After header asks for, in seconds from now: its delay-seconds form or its
+            HTTP date; nothing when the header is missing or reads as neither. */
+        std::optional<juce::int64> retryAfterSeconds (const juce::StringPairArray& headers, juce::Time now)
+        {
+            const auto value = headers.getValue ("Retry-After", {}).trim();
+
+            if (value.isEmpty())
+                return std::nullopt;
+
+            if (value.containsOnly ("0123456789"))
+                return value.length() > 9 ? crashupload::longestPauseSeconds : value.getLargeIntValue();
+
+            // The date form, as HTTP writes it: "Sun, 06 Nov 1994 08:49:37 GMT".
+            const auto parts = juce::StringArray::fromTokens (value.fromFirstOccurrenceOf (",", false, false).trim(), " ", {});
+            static const juce::StringArray months { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+            const auto clock = juce::StringArray::fromTokens (parts[3], ":", {});
+
+            if (parts.size() != 5 || parts[4] != "GMT" || clock.size() != 3 || months.indexOf (parts[1]) < 0
+                || ! parts[0].containsOnly ("0123456789") || ! parts[2].containsOnly ("0123456789")
+                || ! (clock[0] + clock[1] + clock[2]).containsOnly ("0123456789"))
+                return std::nullopt;
+
+            const juce::Time moment (parts[2].getIntValue(), months.indexOf (parts[1]), parts[0].getIntValue(),
+                                     clock[0].getIntValue(), clock[1].getIntValue(), clock[2].getIntValue(), 0, false);
+            const auto seconds = (moment - now).inSeconds();
+            return seconds >= (double) crashupload::longestPauseSeconds ? crashupload::longestPauseSeconds
+                                                                        : (juce::int64) juce::jmax (0, juce::roundToInt (seconds));
         }
 
         //==============================================================================
@@ -72,6 +160,7 @@ namespace quelvora
         {
             int status = 0;         ///< 0 when no answer arrived
             juce::var body;         ///< the parsed answer of a 2xx status; void otherwise
+            juce::StringPairArray headers;
         };
 
         Answer post (const juce::URL& address, const juce::String& body)
@@ -83,6 +172,7 @@ namespace quelvora
                                      .withConnectionTimeoutMs (connectionTimeoutMs)
                                      .withNumRedirectsToFollow (0)
                                      .withStatusCode (&answer.status)
+                                     .withResponseHeaders (&answer.headers)
                                      .withHttpRequestCmd ("POST");
 
             const auto stream = address.withPOSTData (body).createInputStream (options);
@@ -91,10 +181,15 @@ namespace quelvora
                 return answer;
 
             // One read of at most 4096 bytes: a longer answer is cut and then does not parse. Only an
-            // answer that is one object, and nothing more, can confirm.
+            // answer whose every byte belongs to one object can confirm: a NUL or a byte that is not
+            // UTF-8 would otherwise end or bend the text before the check sees it.
             juce::HeapBlock<char> bytes (maxAnswerBytes);
-            const auto read = stream->read (bytes, maxAnswerBytes);
-            const auto text = juce::String::fromUTF8 (bytes, juce::jmax (0, read));
+            const auto read = (size_t) juce::jmax (0, stream->read (bytes, maxAnswerBytes));
+
+            if (std::memchr (bytes.get(), 0, read) != nullptr || ! utf8::isStrict (bytes.get(), read))
+                return answer;
+
+            const auto text = juce::String::fromUTF8 (bytes, (int) read);
 
             if (crashupload::isOneJsonObject (text))
                 answer.body = juce::JSON::parse (text);
@@ -113,13 +208,96 @@ namespace quelvora
         {
             return status == 0 || status == 429 || status >= 500;
         }
+
+        /** A client error that sending the same body again cannot mend. */
+        bool isClientRefusal (int status)
+        {
+            return status >= 400 && status <= 499 && status != 408 && status != 429;
+        }
+
+        //==============================================================================
+        /** How often a report was answered without a confirmation, and how often of those with a
+            client error. */
+        struct Refusals
+        {
+            int answered = 0;
+            int clientErrors = 0;
+        };
+
+        Refusals refusalsOf (const juce::File& record)
+        {
+            const auto file = CrashReports::sibling (record, refusalsExtension);
+
+            if (! file.exists())
+                return {};
+
+            const auto kept = readJson (file);
+            const auto count = [&kept] (const char* name) { return juce::jlimit (0, 1000000, (int) kept.getProperty (name, 0)); };
+            return isJsonObject (kept) ? Refusals { count ("answered"), count ("client_errors") } : Refusals {};
+        }
+
+        void recordRefusal (const juce::File& record, Refusals refusals, int status)
+        {
+            auto kept = std::make_unique<juce::DynamicObject>();
+            kept->setProperty ("answered", refusals.answered);
+            kept->setProperty ("client_errors", refusals.clientErrors);
+            kept->setProperty ("last_status", status);
+            writeJson (CrashReports::sibling (record, refusalsExtension), juce::var (kept.release()));
+        }
+
+        /** Declines a report that can never be sent, so that it stops being pending. */
+        void declineUnsendable (const juce::File& record, const juce::String& why)
+        {
+            juce::Logger::writeToLog ("[CRASH] " + record.getFileName() + " " + why + "; declined");
+            CrashReports::sibling (record, "approved.json").deleteFile();
+            CrashReports::sibling (record, refusalsExtension).deleteFile();
+            CrashReports::decline (record);
+        }
+
+        /** Why an approval can never be sent (not an object, another report's, without consent);
+            empty when it can. */
+        juce::String approvalProblem (const juce::var& approval, const juce::File& record)
+        {
+            if (! isJsonObject (approval))
+                return "has an approval that is damaged";
+
+            if (approval["report_id"].toString() != record.getFileNameWithoutExtension().fromFirstOccurrenceOf ("crash-", false, false))
+                return "has an approval of another report";
+
+            if (! static_cast<bool> (approval.getProperty ("user_consent", false)))
+                return "has an approval without the user's consent";
+
+            return {};
+        }
     }
 
     //==============================================================================
-    juce::Time crashupload::pauseEnd (const juce::File& storeFolder)
+    juce::Time crashupload::pauseEnd (const juce::File& storeFolder, juce::Time now)
     {
-        const auto kept = readJson (pauseFile (storeFolder));
-        return isJsonObject (kept) ? juce::Time::fromISO8601 (kept["until"].toString()) : juce::Time();
+        const auto file = pauseFile (storeFolder);
+
+        if (! file.existsAsFile())
+            return {};
+
+        const auto kept = readJson (file);
+
+        if (! isJsonObject (kept))
+            return {};
+
+        // A pause written now ends at most its length from now: an end beyond that (written by a clock
+        // that was fast then, or by hand) is damaged and cut, so that no pause lasts longer than its
+        // length, whatever the clock did.
+        const auto seconds = storedPauseSeconds (kept["pause_seconds"]);
+        const auto latest = now + juce::RelativeTime::seconds ((double) seconds);
+        const auto until = juce::Time::fromISO8601 (kept["until"].toString());
+
+        if (until <= latest)
+            return until;
+
+        juce::Logger::writeToLog ("[CRASH] The upload pause in " + file.getFullPathName() + " ends later than its "
+                                  + juce::String (seconds) + " s allow; cut to " + CrashReports::timeText (latest));
+        writePause (storeFolder, seconds, latest);
+        return latest;
     }
 
     bool crashupload::isOneJsonObject (const juce::String& body)
@@ -174,7 +352,15 @@ namespace quelvora
         if (records.isEmpty())
             return true;
 
-        if (const auto until = pauseEnd (store); now < until)
+        // Without a place for the pause the endpoint's request to wait could not be kept: nothing is
+        // sent rather than asking it again at every start.
+        if (const auto problem = pauseProblem (store); problem.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("[CRASH] Crash reports are not sent: " + problem);
+            return false;
+        }
+
+        if (const auto until = pauseEnd (store, now); now < until)
         {
             juce::Logger::writeToLog ("[CRASH] Crash reports wait until " + CrashReports::timeText (until) + " before the next upload");
             return false;
@@ -182,46 +368,61 @@ namespace quelvora
 
         const CrashStoreLock lock (store, CrashStoreLock::uploadLockName);
 
+        // A lock that cannot be had at all has logged its reason already.
         if (! lock.isHeld())
         {
-            juce::Logger::writeToLog ("[CRASH] Another upload run is sending the crash reports");
+            if (lock.state() == FolderLock::State::heldElsewhere)
+                juce::Logger::writeToLog ("[CRASH] Another upload run is sending the crash reports");
+
             return false;
         }
 
-        std::stable_sort (records.begin(), records.end(), [] (const juce::File& a, const juce::File& b)
-                          { return a.getLastModificationTime() < b.getLastModificationTime(); });
+        // Oldest first, but a report that was answered without a confirmation goes after those that
+        // were not: one that the endpoint keeps refusing never holds back the newer ones.
+        struct Candidate
+        {
+            juce::File record;
+            Refusals refusals;
+            juce::Time modified;
+        };
+
+        std::vector<Candidate> due;
+
+        for (const auto& record : records)
+            if (isDueForUpload (record))
+                due.push_back ({ record, refusalsOf (record), record.getLastModificationTime() });
+
+        std::stable_sort (due.begin(), due.end(), [] (const Candidate& a, const Candidate& b)
+                          { return a.refusals.answered != b.refusals.answered ? a.refusals.answered < b.refusals.answered
+                                                                              : a.modified < b.modified; });
 
         const auto address = uploadAddress (endpoint);
         auto result = true;
         auto attempts = 0;
 
-        for (const auto& record : records)
+        for (const auto& [record, refusals, modified] : due)
         {
-            if (! isDueForUpload (record))
-                continue;
-
-            if (++attempts > maxAttemptsPerRun)
-                return false;
-
-            // An approval larger than any review makes is damaged: it is never sent, and it stops
-            // being pending.
+            // An approval larger than any review makes, or one that does not read as an approval, is
+            // damaged: it is never sent, and it stops being pending.
             if (CrashReports::sibling (record, "approved.json").getSize() > maxApprovalBytes)
             {
-                juce::Logger::writeToLog ("[CRASH] The approval of " + record.getFileName() + " is larger than any review makes; declined");
-                CrashReports::sibling (record, "approved.json").deleteFile();
-                CrashReports::decline (record);
+                declineUnsendable (record, "has an approval larger than any review makes");
                 result = false;
                 continue;
             }
 
             const auto approval = readJson (CrashReports::sibling (record, "approved.json"));
 
-            if (! isJsonObject (approval) || ! static_cast<bool> (approval.getProperty ("user_consent", false)))
+            if (const auto problem = approvalProblem (approval, record); problem.isNotEmpty())
             {
-                juce::Logger::writeToLog ("[CRASH] Not sent without the user's consent: " + record.getFileName());
+                declineUnsendable (record, problem);
                 result = false;
                 continue;
             }
+
+            // Only requests count: a declined approval is gone, and holds back nothing.
+            if (++attempts > maxAttemptsPerRun)
+                return false;
 
             // Without an address the report waits like one the endpoint did not answer.
             const auto answer = address.has_value() ? post (*address, jsonText (approval)) : Answer {};
@@ -235,6 +436,7 @@ namespace quelvora
                 if (! writeJson (CrashReports::sibling (record, "sent.json"), juce::var (sent.release())))
                     result = false;
 
+                CrashReports::sibling (record, refusalsExtension).deleteFile();
                 endPause (store);
                 continue;
             }
@@ -244,11 +446,21 @@ namespace quelvora
 
             if (endsTheRun (answer.status))
             {
-                pause (store, now);
+                const auto asked = answer.status == 429 || answer.status == 503 ? retryAfterSeconds (answer.headers, now)
+                                                                                : std::nullopt;
+                pause (store, now, asked);
                 return false;
             }
 
             result = false;
+            auto counted = refusals;
+            ++counted.answered;
+
+            if (isClientRefusal (answer.status) && ++counted.clientErrors >= maxClientRefusals)
+                declineUnsendable (record, "was refused by the crash-report endpoint " + juce::String (counted.clientErrors)
+                                               + " times (status " + juce::String (answer.status) + ")");
+            else
+                recordRefusal (record, counted, answer.status);
         }
 
         return result;
@@ -277,6 +489,13 @@ namespace quelvora
             return;
 
         // The endpoint asked for a pause (or did not answer): no process asks it again before its end.
+        // A pause that cannot be kept sends nothing; the upload run would only log that.
+        if (const auto problem = pauseProblem (store); problem.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("[CRASH] Crash reports are not sent: " + problem);
+            return;
+        }
+
         if (juce::Time::getCurrentTime() < crashupload::pauseEnd (store))
             return;
 

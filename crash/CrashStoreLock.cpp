@@ -25,4 +25,14 @@ namespace quelvora
     {
         return FolderLock::isHeldElsewhere (storeFolder, lockName);
     }
+
+    bool CrashStoreLock::setReport (const juce::File& record)
+    {
+        return lock != nullptr && lock->setNote (record.getFileName());
+    }
+
+    juce::String CrashStoreLock::reportOfHolder (const juce::File& storeFolder, const char* lockName)
+    {
+        return FolderLock::noteOfHolder (storeFolder, lockName);
+    }
 }

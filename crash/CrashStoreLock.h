@@ -37,6 +37,14 @@ namespace quelvora
             counts as not held: nobody else can hold it either). */
         static bool isHeldElsewhere (const juce::File& storeFolder, const char* lockName);
 
+        /** While held, tells the other processes which report this one works on (the review process:
+            the report it shows, which pruning then leaves alone); false when that cannot be told. */
+        bool setReport (const juce::File& record);
+
+        /** The file name of the report that the holder of that lock works on; empty when nobody holds
+            it or its holder named none. */
+        static juce::String reportOfHolder (const juce::File& storeFolder, const char* lockName);
+
     private:
         //==============================================================================
         std::unique_ptr<FolderLock> lock;

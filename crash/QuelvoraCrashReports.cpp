@@ -4,12 +4,14 @@
 #include "app/BoundedFileReading.h"
 #include "app/CommandLineOptions.h"
 #include "app/QuelvoraUserDataPaths.h"
+#include "crash/CrashStoreLock.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +27,12 @@ namespace quelvora
         constexpr int maxKeptReports = 50;
         constexpr int maxReportAgeDays = 90;
 
+        /** How long a new report's files may wait for one another: the metadata is written before the
+            crash handler creates and locks the record beside it. */
+        constexpr int settlingSeconds = 60;
+
         /** Every sibling a report may have, in the order pruning deletes them. */
-        constexpr const char* siblingExtensions[] = { "meta.json", "approved.json", "reviewed.json", "sent.json" };
+        constexpr const char* siblingExtensions[] = { "meta.json", "approved.json", "reviewed.json", "sent.json", "refusals.json" };
 
         /** The siblings whose presence means somebody has decided about a report. */
         constexpr const char* decisionExtensions[] = { "reviewed.json", "approved.json", "sent.json" };
@@ -56,6 +62,31 @@ namespace quelvora
 
             for (const auto* extension : siblingExtensions)
                 CrashReports::sibling (record, extension).deleteFile();
+        }
+
+        /** Deletes the siblings whose record is gone (an approval or refusal written while pruning
+            took the record, the metadata of a process that could not create its record), once they
+            are old enough that no process can be about to create the record beside them. */
+        void deleteOrphanedSiblings (const juce::File& storeFolder, juce::Time settled)
+        {
+            for (const auto& file : storeFolder.findChildFiles (juce::File::findFiles, false, "crash-*.json"))
+            {
+                const auto base = file.getFileName().upToFirstOccurrenceOf (".", false, false);
+                const auto record = storeFolder.getChildFile (base + ".txt");
+
+                if (! isReportName (record) || record.exists() || record.isSymbolicLink()
+                    || file.getLastModificationTime() >= settled)
+                    continue;
+
+                const auto extension = file.getFileName().fromFirstOccurrenceOf (".", false, false);
+
+                if (std::none_of (std::begin (siblingExtensions), std::end (siblingExtensions),
+                                  [&extension] (const char* known) { return extension == known; }))
+                    continue;
+
+                if (! file.deleteFile())
+                    juce::Logger::writeToLog ("[CRASH] Could not delete " + file.getFileName() + " of a crash report that is gone");
+            }
         }
 
         /** The installation identifier, written anew when the file is missing or does not hold one;
@@ -119,6 +150,38 @@ namespace quelvora
         }
 
         return true;
+    }
+
+    bool crashfiles::holdRecord (int descriptor) noexcept
+    {
+        int result;
+
+        do
+            result = ::flock (descriptor, LOCK_SH | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+
+        return result == 0;
+    }
+
+    bool crashfiles::isRecordInUse (const juce::File& record)
+    {
+        const auto descriptor = ::open (record.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+        // A record that cannot be opened is no record this system can tell anything about: it stays.
+        if (descriptor < 0)
+            return true;
+
+        struct stat status {};
+        int result = -1;
+
+        if (::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode))
+            do
+                result = ::flock (descriptor, LOCK_EX | LOCK_NB);
+            while (result != 0 && errno == EINTR);
+
+        const auto inUse = result != 0;
+        ::close (descriptor);
+        return inUse;
     }
 
     bool isReportName (const juce::File& file)
@@ -246,28 +309,37 @@ namespace quelvora
 
     void CrashReports::pruneLocalReports (const juce::File& storeFolder)
     {
-        const auto limit = juce::Time::getCurrentTime() - juce::RelativeTime::days (maxReportAgeDays);
+        const auto now = juce::Time::getCurrentTime();
+        const auto limit = now - juce::RelativeTime::days (maxReportAgeDays);
+        const auto settled = now - juce::RelativeTime::seconds (settlingSeconds);
+
+        // The report a review window shows stays while it is shown, however many crashes come after
+        // it: the user's Send must find it.
+        const auto underReview = CrashStoreLock::reportOfHolder (storeFolder, CrashStoreLock::reviewLockName);
         int nonEmptyReports = 0;
 
         for (const auto& record : recordsNewestFirst (storeFolder))
         {
-            if (! isReportName (record))
+            if (! isReportName (record) || record.getFileName() == underReview)
                 continue;
 
-            const auto expired = record.getLastModificationTime() < limit;
+            const auto modified = record.getLastModificationTime();
+            const auto expired = modified < limit;
 
-            // Empty records belong to running processes, or to processes killed without any handler:
-            // they go by age alone and do not count towards the reports kept.
             if (record.getSize() > 0)
             {
                 if (++nonEmptyReports > maxKeptReports || expired)
                     deleteReport (record);
             }
-            else if (expired)
+            else if (expired || (modified < settled && ! crashfiles::isRecordInUse (record)))
             {
+                // An empty record belongs to a running process, which keeps it open and locked until
+                // it ends; one that nobody holds any more (its process was killed) can never be filled.
                 deleteReport (record);
             }
         }
+
+        deleteOrphanedSiblings (storeFolder, settled);
     }
 
     juce::File CrashReports::nextUnreviewedReport()

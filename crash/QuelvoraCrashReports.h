@@ -5,6 +5,8 @@
     record (".txt", created empty by the crash handler and filled only by its crash path), its metadata
     ("meta.json"), and, once somebody has decided about it, the approval ("approved.json"), the refusal
     ("reviewed.json") or the confirmed upload ("sent.json"). Which of them exist is the report's state.
+    An approved report that the endpoint answered without confirming it also counts those answers
+    ("refusals.json"), so that it goes after the others and is declined once it keeps being refused.
 
     Several processes use the store at once without a lock: each writes only its own record and metadata,
     and every JSON file is replaced whole through a temporary file.
@@ -34,7 +36,9 @@ namespace quelvora
         static juce::File prepareSession (const char* processName, const juce::File& root);
 
         /** Keeps the 50 newest non-empty reports that are at most 90 days old, and empty records for 90
-            days; deletes the rest with their sibling files. Files that are not report names stay. */
+            days while their process runs; deletes the rest with their sibling files, and the siblings
+            left without a record. The report a review window shows stays and is not counted. Files
+            that are not report names stay. */
         static void pruneLocalReports (const juce::File& storeFolder);
 
         /** The newest non-empty report that was neither declined, approved nor sent; the empty File when
@@ -118,6 +122,13 @@ namespace quelvora
             takes an existing store folder of the user's back to that mode; the reports hold the user's
             own words and log. A failure is returned, not logged. */
         juce::Result createStoreFolder (const juce::File& storeFolder);
+
+        /** Marks an open crash record as held by its running process (a shared lock, which the
+            system releases when the process ends in any way); true when it worked. */
+        bool holdRecord (int descriptor) noexcept;
+
+        /** True unless the record is a regular file that no process holds (see holdRecord). */
+        bool isRecordInUse (const juce::File& record);
 
         /** Writes every byte to a descriptor, going on after interruptions and partial writes; true when
             all were written. Async-signal-safe: the crash path writes the record with it. */

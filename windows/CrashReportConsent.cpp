@@ -480,8 +480,18 @@ namespace quelvora
             return true;
         }
 
+        // The lock names the report before its payload is read, so that from then on no process's
+        // pruning takes it while the window shows it.
+        const auto offer = [] (const juce::File& candidate)
+        {
+            if (candidate != juce::File() && ! reviewLock()->setReport (candidate))
+                juce::Logger::writeToLog ("[CRASH] Could not mark " + candidate.getFileName() + " as under review");
+
+            return CrashReports::makePayload (candidate);
+        };
+
         auto record = CrashReports::nextUnreviewedReport();
-        auto payload = CrashReports::makePayload (record);
+        auto payload = offer (record);
 
         // A report that cannot be read or fails its checks is declined, so that it does not hide the
         // older reports behind it at every start; the next one is offered instead.
@@ -494,7 +504,7 @@ namespace quelvora
                 break;
 
             record = CrashReports::nextUnreviewedReport();
-            payload = CrashReports::makePayload (record);
+            payload = offer (record);
         }
 
         if (! isJsonObject (payload))

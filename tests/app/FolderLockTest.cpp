@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +79,7 @@ TEST_F (FolderLockTest, WhatIsPlantedUnderItsNameIsNeverFollowedNorBlocks)
         { "dangling link", [&] { fs::create_symlink (outside / "created-by-the-lock", lockPath); }, FolderLock::State::held },
         { "link to a private file", [&] { fs::create_symlink (outside / "private.txt", lockPath); }, FolderLock::State::held },
         { "link to a folder", [&] { fs::create_directory_symlink (outside, lockPath); }, FolderLock::State::held },
-        { "FIFO", [&] { ASSERT_EQ (::mkfifo (lockPath.c_str(), 0600), 0); }, FolderLock::State::unusable },
+        { "FIFO", [&] { ASSERT_EQ (::mkfifo (lockPath.c_str(), 0600), 0); }, FolderLock::State::held },
         { "folder", [&] { fs::create_directories (lockPath / "inside"); }, FolderLock::State::unusable },
     };
 
@@ -99,12 +101,14 @@ TEST_F (FolderLockTest, WhatIsPlantedUnderItsNameIsNeverFollowedNorBlocks)
 
         if (lock.isHeld())
         {
-            EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (lockPath))) << "the link gave way to a lock file";
+            EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (lockPath))) << "what stood there gave way to a lock file";
         }
     }
 }
 
-TEST_F (FolderLockTest, ALockFileOfAnotherAccountIsNotTaken)
+// Another account's file under the lock's name in the user's own folder is of no use to anyone of this
+// system: it is replaced, unless somebody holds it, and then the reason says so.
+TEST_F (FolderLockTest, ALockFileOfAnotherAccountIsReplacedUnlessSomebodyHoldsIt)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another account needs root";
@@ -112,8 +116,47 @@ TEST_F (FolderLockTest, ALockFileOfAnotherAccountIsNotTaken)
     writeFile (lockPath, "");
     ASSERT_EQ (::chown (lockPath.c_str(), 65534, 65534), 0);
 
+    {
+        FolderLock lock (asFile (folder), lockName);
+        EXPECT_EQ (lock.state(), FolderLock::State::held) << lock.problem();
+        struct stat status {};
+        ASSERT_EQ (::lstat (lockPath.c_str(), &status), 0);
+        EXPECT_EQ (status.st_uid, ::geteuid());
+        EXPECT_EQ (status.st_mode & 0777, 0600u);
+    }
+
+    ASSERT_EQ (::chown (lockPath.c_str(), 65534, 65534), 0);
+    const auto foreignHolder = ::open (lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (foreignHolder, 0);
+    ASSERT_EQ (::flock (foreignHolder, LOCK_EX), 0);
+
     FolderLock lock (asFile (folder), lockName);
     EXPECT_EQ (lock.state(), FolderLock::State::unusable);
-    EXPECT_TRUE (lock.problem().contains ("another account")) << lock.problem();
-    EXPECT_FALSE (FolderLock::isHeldElsewhere (asFile (folder), lockName));
+    EXPECT_TRUE (lock.problem().contains ("belongs to another account and is held")) << lock.problem();
+    EXPECT_FALSE (FolderLock::isHeldElsewhere (asFile (folder), lockName)) << "nobody of this system holds it";
+    ::close (foreignHolder);
+}
+
+// The holder's note tells the others what it works on, only while it holds the lock.
+TEST_F (FolderLockTest, TheNoteOfTheHolderIsReadOnlyWhileTheLockIsHeld)
+{
+    EXPECT_TRUE (FolderLock::noteOfHolder (asFile (folder), lockName).isEmpty()) << "no lock file yet";
+
+    {
+        FolderLock lock (asFile (folder), lockName);
+        ASSERT_TRUE (lock.isHeld());
+        EXPECT_TRUE (FolderLock::noteOfHolder (asFile (folder), lockName).isEmpty()) << "no note yet";
+
+        ASSERT_TRUE (lock.setNote ("a longer first note"));
+        ASSERT_TRUE (lock.setNote ("second"));
+        EXPECT_EQ (FolderLock::noteOfHolder (asFile (folder), lockName), "second") << "a note replaces the one before";
+        EXPECT_FALSE (lock.setNote (juce::String::repeatedString ("x", (int) FolderLock::maxNoteBytes + 1)));
+
+        FolderLock other (asFile (folder), lockName);
+        EXPECT_FALSE (other.setNote ("not mine"));
+        EXPECT_EQ (FolderLock::noteOfHolder (asFile (folder), lockName), "second");
+    }
+
+    EXPECT_EQ (readFile (lockPath), "second");
+    EXPECT_TRUE (FolderLock::noteOfHolder (asFile (folder), lockName).isEmpty()) << "the note of a holder that let go says nothing";
 }

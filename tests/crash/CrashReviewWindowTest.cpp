@@ -6,6 +6,7 @@
 #include "tests/crash/LoopbackEndpoint.h"
 #include "tests/crash/ReportStoreFixture.h"
 #include "tests/scanning/ScanFixtures.h"
+#include "tests/scanning/ScannerContentGeometry.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/X11Window.h"
 
@@ -251,11 +252,89 @@ TEST_F (ReviewWindow, ADamagedNewestReportIsDeclinedAndTheOlderOneOffered)
 TEST_F (ReviewWindow, AStoreThatCannotBeLockedOffersNothingAndSaysWhy)
 {
     const auto record = addReport();
-    ASSERT_EQ (::mkfifo ((store() / quelvora::CrashStoreLock::reviewLockName).c_str(), 0600), 0);
+    fs::create_directories (store() / quelvora::CrashStoreLock::reviewLockName / "inside");
 
     const auto result = runScanner (user, { "--quelvora-crash-review" }, exitTimeout, windowEnvironment());
     EXPECT_EQ (result.exitCode, 0);
-    EXPECT_NE (result.standardError.find ("is not a regular file"), std::string::npos) << result.standardError;
+    EXPECT_NE (result.standardError.find ("cannot be opened"), std::string::npos) << result.standardError;
     EXPECT_NE (result.standardError.find ("The crash report folder cannot be written"), std::string::npos) << result.standardError;
     EXPECT_FALSE (CrashReports::sibling (record, "reviewed.json").exists());
+}
+
+// A crash opens the review window, and then a scan in which sixty plug-ins crash their workers: every
+// worker prunes the store as it starts, and the report the window shows stays through the storm, so
+// that Send, pressed once the scan is over, sends exactly that report.
+TEST_F (ReviewWindow, AStormOfSixtyCrashesKeepsTheShownReportAndSendSendsIt)
+{
+   #if ! QUELVORA_CRASH_REPORT_TEST_ENDPOINT_BUILD
+    GTEST_SKIP() << "needs a build with -DQUELVORA_CRASH_REPORT_TEST_ENDPOINT=ON (dev.sh test makes one)";
+   #endif
+
+    constexpr int plugins = 60;
+    fs::create_directories (user.home() / ".clap");
+
+    for (int i = 0; i < plugins; ++i)
+        fs::copy_file (fs::path (QUELVORA_TEST_FIXTURES_DIR) / "clap" / "broken_crash.clap",
+                       user.home() / ".clap" / ("Crash" + std::to_string (i) + ".clap"));
+
+    AdoptedOrphans orphans;
+    LoopbackEndpoint server ({ confirmation() });
+    const auto environment = windowEnvironment ({ { "QUELVORA_CRASH_REPORT_ENDPOINT", server.base() } });
+
+    // The first crash opens the review window, which stays open through the scan.
+    const auto crashed = runScanner (user, { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraAbortingPlugin"),
+                                             "--format=VST3", "--output=" + (user.root() / "result.xml").string() },
+                                     std::chrono::seconds (30), environment);
+    ASSERT_EQ (crashed.exitCode, 1);
+
+    std::vector<std::string> reviews;
+    waitUntil ([&] { reviews = visibleReviewWindows(); return ! reviews.empty(); }, windowTimeout);
+    ASSERT_EQ (reviews.size(), 1u);
+    ASSERT_TRUE (x11::waitUntilReady (reviews[0], windowTimeout));
+
+    // The window named its report in the review lock before it read it.
+    const auto shown = store() / readFile (store() / quelvora::CrashStoreLock::reviewLockName);
+    ASSERT_TRUE (quelvora::isReportName (asFile (shown))) << shown;
+
+    {
+        ScannerProcess scanner (user, {}, environment);
+        const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+        ASSERT_TRUE (window.has_value()) << scanner.standardError();
+
+        const auto size = x11::geometry (*window);
+        const auto at = scannercontent::layoutIn (size.width, size.height).scan.getCentre();
+        x11::clickAt (*window, at.x, at.y);
+        ASSERT_TRUE (waitForLogLine (user, "Scan complete.", std::chrono::seconds (240))) << readFile (user.logFile());
+
+        x11::clickScannerCloseButton (*window);
+        ASSERT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    }
+
+    // More crashes than the store keeps: the bound held, and the shown report was spared.
+    const auto names = fileNames (store());
+    const auto crashes = std::count_if (names.begin(), names.end(), [this] (const std::string& name)
+                                        { return name.size() > 4 && name.substr (name.size() - 4) == ".txt" && fs::file_size (store() / name) > 0; });
+    EXPECT_GE (crashes, 51) << ::testing::PrintToString (names);
+    EXPECT_LT (crashes, plugins) << "every plug-in crashed at least once, and pruning took the oldest";
+    EXPECT_EQ (readFile (store() / quelvora::CrashStoreLock::reviewLockName), shown.filename().string());
+    ASSERT_TRUE (fs::exists (shown)) << "the report under review was pruned";
+    EXPECT_EQ (visibleReviewWindows(), reviews);
+
+    quelvora::CrashConsentContent layout (CrashReports::makePayload (asFile (shown)), false);
+    layout.setSize (quelvora::CrashConsentContent::initialWidth, quelvora::CrashConsentContent::initialHeight);
+    // The window has waited behind the scanner's: a first click brings it to the front.
+    click (reviews[0], { 400, 70 });
+    click (reviews[0], layout.body.whenEditor.getBounds().getCentre() + layout.viewport.getPosition());
+    ASSERT_TRUE (x11::typeText (reviews[0], "While loading a plug-in"));
+    click (reviews[0], layout.sendButton.getBounds().getCentre());
+
+    waitUntil ([] { return visibleReviewWindows().empty(); }, exitTimeout);
+    ASSERT_TRUE (server.waitForRequests (1, 30000)) << "the upload process sends the approved report: "
+        << ::testing::PrintToString (fileNames (store()));
+    EXPECT_EQ (server.reportIds(), std::vector<std::string> { reportId (asFile (shown)).toStdString() });
+
+    const auto exitCodes = orphans.reapAll (std::chrono::seconds (30));
+    EXPECT_TRUE (std::all_of (exitCodes.begin(), exitCodes.end(), [] (int code) { return code == 0; }))
+        << ::testing::PrintToString (exitCodes);
+    EXPECT_TRUE (CrashReports::sibling (asFile (shown), "sent.json").existsAsFile());
 }

@@ -11,7 +11,9 @@
 #include <ctime>
 #include <regex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quelvora::test;
 using namespace quelvora::test::crash;
@@ -180,6 +182,7 @@ namespace
         double ageDays;
         bool nonEmpty;
         bool stays;
+        bool held = false;   ///< an empty record that a running process holds open
     };
 
     struct PruneCase
@@ -217,11 +220,24 @@ TEST_P (Pruning, KeepsTheFiftyNewestReportsOfNinetyDaysAndEmptyRecordsByAge)
     const std::vector<std::string> allSiblings { "meta.json", "approved.json", "reviewed.json", "sent.json" };
     std::vector<std::pair<fs::path, bool>> expected;
 
+    std::vector<int> holders;
+
     for (const auto& spec : GetParam().reports)
+    {
         expected.emplace_back (addReport (spec.name.empty() ? newReportName() : spec.name, spec.ageDays, spec.nonEmpty, allSiblings),
                                spec.stays);
 
+        if (spec.held)
+        {
+            holders.push_back (::open (expected.back().first.c_str(), O_WRONLY | O_CLOEXEC));
+            ASSERT_TRUE (quelvora::crashfiles::holdRecord (holders.back()));
+        }
+    }
+
     CrashReports::pruneLocalReports (asFile (store()));
+
+    for (const auto holder : holders)
+        ::close (holder);
 
     for (const auto& [record, stays] : expected)
     {
@@ -235,12 +251,75 @@ TEST_P (Pruning, KeepsTheFiftyNewestReportsOfNinetyDaysAndEmptyRecordsByAge)
 INSTANTIATE_TEST_SUITE_P (Table, Pruning, ::testing::Values (
     PruneCase { "52 reports of 1 to 52 days: the two oldest go", nonEmptyReports (1, 52, 50) },
     PruneCase { "10 reports, one of 91 days", nonEmptyReports (1, 9, 9) + std::vector<ReportSpec> { { {}, 91, true, false } } },
-    PruneCase { "empty records go by age and do not count",
-                std::vector<ReportSpec> { { {}, 0.5, false, true }, { {}, 91, false, false } } + nonEmptyReports (1, 50, 50) },
+    PruneCase { "empty records of running processes go by age and do not count",
+                std::vector<ReportSpec> { { {}, 0.5, false, true, true }, { {}, 91, false, false, true } } + nonEmptyReports (1, 50, 50) },
+    PruneCase { "an empty record that nobody holds any more goes",
+                std::vector<ReportSpec> { { {}, 0.5, false, false }, { {}, 0.5, false, true, true } } + nonEmptyReports (1, 3, 3) },
     PruneCase { "files that are not report names are never deleted or counted",
                 std::vector<ReportSpec> { { "crash-short.txt", 100, true, true }, { upperCaseName, 0.1, true, true },
                                           { "crash-0123456789abcdef0123456789abcde.txt", 100, false, true } }
                     + nonEmptyReports (1, 50, 50) }));
+
+// However many crashes follow, the report a review window shows stays until the window lets go of it.
+TEST_F (CrashStore, TheReportUnderReviewIsNeitherPrunedNorCounted)
+{
+    std::vector<fs::path> newestFirst;
+
+    for (int age = 1; age <= 55; ++age)
+        newestFirst.push_back (addReport (newReportName(), age, true, { "meta.json" }));
+
+    const auto shown = newestFirst.back();
+
+    {
+        quelvora::CrashStoreLock review (asFile (store()), quelvora::CrashStoreLock::reviewLockName);
+        ASSERT_TRUE (review.setReport (asFile (shown)));
+        CrashReports::pruneLocalReports (asFile (store()));
+
+        for (size_t i = 0; i < newestFirst.size(); ++i)
+            EXPECT_EQ (fs::exists (newestFirst[i]), i < 50 || newestFirst[i] == shown) << i;
+
+        EXPECT_TRUE (fs::exists (asFile (shown).withFileExtension ("meta.json").getFullPathName().toStdString()));
+    }
+
+    CrashReports::pruneLocalReports (asFile (store()));
+    EXPECT_FALSE (fs::exists (shown)) << "once no window shows it, it goes like any other";
+    EXPECT_TRUE (fs::exists (newestFirst[49]));
+}
+
+// What is left of a report whose record is gone can never be sent nor shown: it goes, once it is old
+// enough that no process is about to create the record beside its metadata.
+TEST_F (CrashStore, SiblingsWithoutTheirRecordGoOnceSettled)
+{
+    const auto gone = "crash-" + juce::Uuid().toString().toStdString();
+    const auto fresh = "crash-" + juce::Uuid().toString().toStdString();
+    const std::vector<std::string> extensions { "meta.json", "approved.json", "reviewed.json", "sent.json", "refusals.json" };
+    const auto twoMinutesAgo = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2);
+
+    for (const auto& extension : extensions)
+    {
+        writeFile (store() / (gone + "." + extension), "{}");
+        asFile (store() / (gone + "." + extension)).setLastModificationTime (twoMinutesAgo);
+    }
+
+    writeFile (store() / (fresh + ".meta.json"), "{}");
+    writeFile (store() / (gone + ".notes.json"), "{}");
+    writeFile (store() / "crash-other.meta.json", "{}");
+    asFile (store() / (gone + ".notes.json")).setLastModificationTime (twoMinutesAgo);
+    asFile (store() / "crash-other.meta.json").setLastModificationTime (twoMinutesAgo);
+    const auto kept = addReport (newReportName(), 1, true, extensions);
+
+    CrashReports::pruneLocalReports (asFile (store()));
+
+    for (const auto& extension : extensions)
+    {
+        EXPECT_FALSE (fs::exists (store() / (gone + "." + extension))) << extension;
+        EXPECT_TRUE (asFile (kept).withFileExtension (extension).existsAsFile()) << extension;
+    }
+
+    EXPECT_TRUE (fs::exists (store() / (fresh + ".meta.json"))) << "a process may be about to create its record";
+    EXPECT_TRUE (fs::exists (store() / (gone + ".notes.json"))) << "not a sibling of a report";
+    EXPECT_TRUE (fs::exists (store() / "crash-other.meta.json")) << "not a report name";
+}
 
 //==============================================================================
 TEST_F (CrashStore, NextUnreviewedReportIsTheNewestNonEmptyOneNobodyDecidedAbout)

@@ -209,6 +209,24 @@ TEST_F (ReportStore, HostileRecordsMetadataAndLogsAreReadWithoutBlocking)
     }
 }
 
+// Every text of the payload leaves redacted, not only the log: the crash time as the record states it
+// and the metadata's members are files anyone could have written.
+TEST_F (ReportStore, TheCrashTimeAndTheMetadataAreRedactedLikeTheLog)
+{
+    const auto record = addReport (segfaultRecord() + "Occurred at: 2026-12-01 by bob@example.org in /home/bob/x token=abc123\n");
+    auto metadata = juce::JSON::parse (CrashReports::sibling (record, "meta.json"));
+    metadata.getDynamicObject()->setProperty ("process", "Scanner of /home/alice for alice@example.org");
+    metadata.getDynamicObject()->setProperty ("channel", "password: hunter2");
+    ASSERT_TRUE (quelvora::writeJson (CrashReports::sibling (record, "meta.json"), metadata));
+
+    const auto payload = CrashReports::makePayload (record);
+    EXPECT_EQ (payload["occurred_at"].toString(), "2026-12-01 by <EMAIL> in <USER_HOME>/x token=<REDACTED>");
+    EXPECT_EQ (payload["process"].toString(), "Scanner of <USER_HOME> for <EMAIL>");
+    EXPECT_EQ (payload["channel"].toString(), "password: <REDACTED>");
+    EXPECT_EQ (payload["report_id"].toString(), reportId (record)) << "identifiers go as they are";
+    EXPECT_EQ ((int) payload["schema"], 1);
+}
+
 TEST_F (ReportStore, TheLogIsCutBeforeACharacterThatCrossesTheLimit)
 {
     // A record of 16,384 bytes, the separator's 28, and a tail of 24,576 bytes that are not UTF-8, each

@@ -59,9 +59,11 @@ namespace quelvora
 
         /** The length a pause file states, within 1 s and a day; a day when it states none. Anything
             may stand there, so a huge or negative number is clamped before it is used. */
+        bool isNumber (const juce::var& value) { return value.isInt() || value.isInt64() || value.isDouble(); }
+
         juce::int64 storedPauseSeconds (const juce::var& stored)
         {
-            if (! (stored.isInt() || stored.isInt64() || stored.isDouble()))
+            if (! isNumber (stored))
                 return crashupload::longestPauseSeconds;
 
             const auto seconds = (double) stored;
@@ -69,7 +71,7 @@ namespace quelvora
             if (! std::isfinite (seconds) || seconds >= (double) crashupload::longestPauseSeconds)
                 return crashupload::longestPauseSeconds;
 
-            return juce::jmax ((juce::int64) 1, (juce::int64) seconds);
+            return seconds < 1.0 ? 1 : (juce::int64) seconds;
         }
 
         void writePause (const juce::File& store, juce::int64 seconds, juce::Time until)
@@ -95,9 +97,7 @@ namespace quelvora
             else if (const auto previous = readJson (pauseFile (store)); isJsonObject (previous))
             {
                 // Clamped first, so that doubling a stored value cannot overflow.
-                const auto& stored = previous["pause_seconds"];
-
-                if ((stored.isInt() || stored.isInt64() || stored.isDouble()) && (double) stored > 0)
+                if (const auto stored = previous["pause_seconds"]; isNumber (stored) && (double) stored > 0)
                     seconds = juce::jmin (storedPauseSeconds (stored) * 2, crashupload::longestPauseSeconds);
             }
 
@@ -232,7 +232,12 @@ namespace quelvora
                 return {};
 
             const auto kept = readJson (file);
-            const auto count = [&kept] (const char* name) { return juce::jlimit (0, 1000000, (int) kept.getProperty (name, 0)); };
+            const auto count = [&kept] (const char* name)
+            {
+                const auto stored = kept.getProperty (name, 0);
+                return isNumber (stored) ? (int) juce::jlimit (0.0, 1.0e6, (double) stored) : 0;
+            };
+
             return isJsonObject (kept) ? Refusals { count ("answered"), count ("client_errors") } : Refusals {};
         }
 

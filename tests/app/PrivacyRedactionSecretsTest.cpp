@@ -56,12 +56,13 @@ TEST (HostNameRedaction, ReplacesTheNameAsAWholeWordAndItsFirstLabel)
     }
 }
 
-TEST (HostNameRedaction, TheDefaultNameIsThisMachines)
+// This machine's own name, whichever it is: replaced unless it is one the rule leaves alone.
+TEST (HostNameRedaction, TheLogAndReportsUseThisMachinesName)
 {
     const auto host = juce::SystemStats::getComputerName();
+    const auto line = "[APP] on " + host + " today";
+    const auto replaced = host.length() >= 4 && ! host.startsWithIgnoreCase ("localhost");
 
-    if (host.length() < 4 || host.startsWithIgnoreCase ("localhost"))
-        GTEST_SKIP() << "this machine's name is not one the rule replaces";
-
-    EXPECT_EQ (redactLogLine ("[APP] on " + host + " today"), "[APP] on <HOST> today");
+    EXPECT_EQ (redactLogLine (line), replaced ? juce::String ("[APP] on <HOST> today") : line) << host;
+    EXPECT_EQ (redactForReport (line), redactLogLine (line));
 }

@@ -1,5 +1,6 @@
-// The privacy redaction: each rule's table, the order in which rules meet, the replacement primitive
-// against the standard library's ECMAScript engine, and lines far longer than a recursive engine survives.
+// The privacy redaction: each rule's table (the first eight and the secrets they miss), the order in
+// which rules meet, the replacement primitive against the standard library's ECMAScript engine, and lines
+// far longer than a recursive engine survives.
 #include "app/PrivacyRedaction.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,13 @@ namespace
 
     const detail::Redactor& logRules()
     {
-        static const detail::Redactor redactor ({ detail::redactionRules().begin() + 1, detail::redactionRules().end() });
+        static const detail::Redactor redactor ({ detail::redactionRules().begin() + 1, detail::redactionRules().end() }, {});
         return redactor;
     }
 
     const detail::Redactor& reportRules()
     {
-        static const detail::Redactor redactor (detail::redactionRules());
+        static const detail::Redactor redactor (detail::redactionRules(), {});
         return redactor;
     }
 
@@ -263,4 +264,60 @@ TEST (RegexReplace, LinesOfAMebibyteAreRedactedWhole)
     const auto redacted = logRules().apply (manyPaths, home);
     EXPECT_EQ (redacted.indexOf ("alice"), -1);
     EXPECT_TRUE (redacted.startsWith ("<USER_HOME>/f0 <USER_HOME>/f1 "));
+}
+
+//==============================================================================
+// The secrets that the first eight rules let through: removable media under the user's name, other
+// names of secrets, cloud and team-chat keys, and the machine's host name; in the log as in a report.
+namespace
+{
+    class Secrets : public ::testing::TestWithParam<RedactionCase> {};
+}
+
+TEST_P (Secrets, AreRedactedInTheLogAndInReports)
+{
+    EXPECT_EQ (redactLogLine (GetParam().input), juce::String (GetParam().expected));
+    EXPECT_EQ (redactForReport (GetParam().input), juce::String (GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Secrets, ::testing::Values (
+    RedactionCase { "media_folder", "[SCAN] /media/alice/USB stick/Drums.clap", "[SCAN] <USER_MEDIA>/USB stick/Drums.clap" },
+    RedactionCase { "run_media_folder", "loaded /run/media/Alice/Samples/kick.wav", "loaded <USER_MEDIA>/Samples/kick.wav" },
+    RedactionCase { "media_without_user_stays", "mount point /media", "mount point /media" },
+    RedactionCase { "token_in_a_query", "GET /sync?token=abc123&page=2", "GET /sync?token=<REDACTED>&page=2" },
+    RedactionCase { "csrf_token", "csrf_token: \"q1w2e3\" sent", "csrf_token: \"<REDACTED>\" sent" },
+    RedactionCase { "secret_with_a_longer_name", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG", "aws_secret_access_key = <REDACTED>" },
+    RedactionCase { "passwd", "PASSWD=hunter2 next", "PASSWD=<REDACTED> next" },
+    RedactionCase { "cloud_access_key_id", "key AKIAIOSFODNN7EXAMPLE used", "key <TOKEN> used" },
+    RedactionCase { "team_chat_bot_token", "slack xoxb-1234567890-0987654321-AbCdEf ok", "slack <TOKEN> ok" },
+    RedactionCase { "team_chat_app_token", "xapp-1-A0B1C2D3E4-5678", "<TOKEN>" },
+    RedactionCase { "team_chat_webhook", "post https://hooks.slack.com/services/T0001/B0002/XyZ123 done",
+                    "post https://hooks.slack.com/services/<TOKEN> done" },
+    RedactionCase { "words_that_merely_contain_a_name_stay", "tokenizer ready, secretary absent", "tokenizer ready, secretary absent" }),
+    [] (const auto& info) { return std::string (info.param.description); });
+
+TEST (HostNameRedaction, ReplacesTheNameAsAWholeWordAndItsFirstLabel)
+{
+    const detail::Redactor redactor (detail::redactionRules(), "Studio-PC.example.lan");
+
+    EXPECT_EQ (redactor.apply ("connected to studio-pc.example.lan and STUDIO-PC, not studio-pcs", {}),
+               "connected to <HOST> and <HOST>, not studio-pcs");
+
+    // A name that tells nothing about the machine is left alone, and so is one that is no host name.
+    for (const auto* name : { "", "vm", "localhost", "localhost.localdomain", "a(b)c" })
+    {
+        const detail::Redactor plain (detail::redactionRules(), name);
+        EXPECT_EQ (plain.apply ("localhost a(b)c on the vm", {}), "localhost a(b)c on the vm") << name;
+    }
+}
+
+// This machine's own name, whichever it is: replaced unless it is one the rule leaves alone.
+TEST (HostNameRedaction, TheLogAndReportsUseThisMachinesName)
+{
+    const auto host = juce::SystemStats::getComputerName();
+    const auto line = "[APP] on " + host + " today";
+    const auto replaced = host.length() >= 4 && ! host.startsWithIgnoreCase ("localhost");
+
+    EXPECT_EQ (redactLogLine (line), replaced ? juce::String ("[APP] on <HOST> today") : line) << host;
+    EXPECT_EQ (redactForReport (line), redactLogLine (line));
 }

@@ -1,12 +1,11 @@
 // Showing a plug-in's folder: the opener gets the folder as one argument, and no shell ever reads it.
 #include "scanning/QuelvoraRevealInFileBrowser.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-
-#include <thread>
 
 TEST (RevealInFileBrowser, AHostileBundleNameReachesTheOpenerAsPlainText)
 {
@@ -40,8 +39,8 @@ TEST (RevealInFileBrowser, AHostileBundleNameReachesTheOpenerAsPlainText)
         calls.deleteFile();
         ASSERT_TRUE (quelvora::revealInFileBrowser (c.revealed));
 
-        for (int i = 0; i < 200 && ! calls.existsAsFile(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        // The opener makes the file before it writes the line: wait for the whole line.
+        quelvora::test::waitUntil ([&] { return calls.loadFileAsString().endsWithChar ('\n'); });
 
         EXPECT_EQ (calls.loadFileAsString(), c.opened.getFullPathName() + "\n") << c.revealed.getFullPathName();
     }

@@ -1,7 +1,9 @@
 // What a CLAP plug-in's output events cost the audio thread: a test instrument pushes N note ons into
 // every 512-frame block, in time order or backwards, and the host turns them into the block's MIDI.
 // A block lasts 10.7 ms at 48 kHz; the cost per event should stay flat as N grows, and beyond the
-// host's bound on events per block the refused pushes cost next to nothing.
+// host's bound on events per block the refused pushes cost next to nothing. Beside it, the same notes
+// added one by one with the framework's MidiBuffer::addEvent, as the host once collected them (addEvent
+// searches the buffer from its start, so n notes cost n^2); that column stops at 16,000 notes.
 //
 //     build/bench/quelvora-clap-output-events-bench [events...]   (default: 250 1000 4000 16000 32000)
 #include "clap_host/PluginInstance.h"
@@ -51,6 +53,27 @@ namespace
         const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
         return { ms / blocksPerFigure, midi.getNumEvents() };
     }
+
+    /** Milliseconds to add the notes of one block with MidiBuffer::addEvent, in time order. */
+    double frameworkCostPerBlock (int events)
+    {
+        const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127);
+        juce::MidiBuffer midi;
+        const auto blocks = events > 4000 ? 1 : 5;
+        const auto start = Clock::now();
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+
+            for (int i = 0; i < events; ++i)
+                midi.addEvent (note, (int) ((juce::int64) i * blockSize / events));
+        }
+
+        return std::chrono::duration<double, std::milli> (Clock::now() - start).count() / blocks;
+    }
+
+    constexpr int largestFrameworkFigure = 16000;
 }
 
 int main (int argc, char** argv)
@@ -78,8 +101,8 @@ int main (int argc, char** argv)
 
     std::printf ("Output note ons per %d-frame block: milliseconds per block (mean of %d), MIDI events kept\n\n",
                  blockSize, blocksPerFigure);
-    std::printf ("%10s %14s %12s %16s %14s %12s %16s\n", "events", "in order ms", "kept", "us per event",
-                 "backwards ms", "kept", "us per event");
+    std::printf ("%10s %14s %12s %16s %14s %12s %16s %18s\n", "events", "in order ms", "kept", "us per event",
+                 "backwards ms", "kept", "us per event", "addEvent ms");
 
     for (const auto events : eventCounts)
     {
@@ -91,8 +114,13 @@ int main (int argc, char** argv)
         setenv ("QUELVORA_CLAP_FIXTURE_FLOOD_ORDER", "reverse", 1);
         const auto reverse = costPerBlock (*instance);
 
-        std::printf ("%10d %14.3f %12d %16.3f %14.3f %12d %16.3f\n", events, forward.first, forward.second,
+        std::printf ("%10d %14.3f %12d %16.3f %14.3f %12d %16.3f", events, forward.first, forward.second,
                      forward.first * 1000.0 / events, reverse.first, reverse.second, reverse.first * 1000.0 / events);
+
+        if (events <= largestFrameworkFigure)
+            std::printf (" %18.3f\n", frameworkCostPerBlock (events));
+        else
+            std::printf (" %18s\n", "-");
     }
 
     instance->releaseResources();

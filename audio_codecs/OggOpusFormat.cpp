@@ -1,6 +1,6 @@
 #include "audio_codecs/OggOpusFormat.h"
 
-#include <opus_multistream.h>
+#include "audio_codecs/OpusKeptStreams.h"
 
 #include <cmath>
 #include <limits>
@@ -13,17 +13,17 @@ namespace quelvora::audio
     {
         constexpr int opusSampleRate = 48000;
         constexpr int inputBufferBytes = 65536;
-        constexpr int largestPacketFrames = 5760; // 120 ms at 48 kHz
+        constexpr int largestPacketFrames = OpusKeptStreams::largestPacketFrames;
         constexpr int oggPageHeaderBytes = 27;
         constexpr int opusHeadMinimumBytes = 19;
         constexpr int maximumOutputChannels = 2;
 
         /** What one byte of packet data can carry at most, in frames of one stream: 400 bit/s, below the
-            lowest rate libopus encodes at. libopus decodes every stream of a packet, whichever channels
-            are kept, so the frames are counted once per stream. A stream that claims more (zero-length
-            frames that the decoder would conceal, packets of a byte that announce 120 ms, hundreds of
-            streams of a byte or two) is refused before anything is decoded, so that the memory and the
-            decoding follow the size of the file. */
+            lowest rate libopus encodes at. Only the streams the kept channels hear are decoded, so their
+            frames are counted once per decoded stream, against the bytes of those streams' parts. A
+            stream that claims more (zero-length frames that the decoder would conceal, packets of a
+            byte or two that announce 120 ms) is refused before anything is decoded, so that the memory
+            and the decoding follow the size of the file. */
         constexpr int64_t largestFramesPerPacketByte = 960;
 
         /** Audio beyond what the bytes can carry that a stream may hold anyway: ten seconds, for a
@@ -138,17 +138,6 @@ namespace quelvora::audio
             size_t nextLacingValue = 0;
         };
 
-        struct DecoderDeleter
-        {
-            void operator() (OpusMSDecoder* decoder) const { opus_multistream_decoder_destroy (decoder); }
-        };
-
-        /** The frames a packet holds, from its table of contents; 0 or less for one that is not valid. */
-        int packetFrames (const std::vector<uint8_t>& packet)
-        {
-            return opus_packet_get_nb_samples (packet.data(), (opus_int32) packet.size(), opusSampleRate);
-        }
-
         /** The stream is measured first and decoded after; this is a stream that could not be rewound for
             that, or that changed in between. */
         constexpr const char* notReadAgainText = "The Opus stream could not be read again.";
@@ -257,12 +246,12 @@ namespace quelvora::audio
             mapping.assign (packet.begin() + 21, packet.begin() + 21 + channels);
         }
 
-        int createError = OPUS_OK;
-        std::unique_ptr<OpusMSDecoder, DecoderDeleter> decoder (
-            opus_multistream_decoder_create (opusSampleRate, channels, streamCount, coupledCount,
-                                             mapping.data(), &createError));
+        // Only the channels that reach the output are kept (and only their streams decoded), so that a
+        // file with many channels costs no more than a stereo one.
+        const auto keptChannels = std::min (channels, maximumOutputChannels);
+        OpusKeptStreams decoder;
 
-        if (decoder == nullptr || createError != OPUS_OK)
+        if (! decoder.open (channels, streamCount, coupledCount, mapping, keptChannels))
             return fail (error, "The Opus stream could not be opened.");
 
         if (! packets.readPacket (packet))
@@ -275,7 +264,7 @@ namespace quelvora::audio
         // the output itself, and the decoding is bounded by the audio delivered, whatever the pages hold
         // after it.
         int64_t decodedFrames = 0;
-        int64_t packetBytes = 0;
+        int64_t decodedBytes = 0;
 
         while (packets.readPacket (packet))
         {
@@ -284,16 +273,16 @@ namespace quelvora::audio
             if (packet.empty())
                 continue;
 
-            const auto frames = packetFrames (packet);
+            int frames = 0, bytes = 0;
 
-            if (frames <= 0)
+            if (! decoder.measure (packet.data(), (int) packet.size(), frames, bytes))
                 return fail (error, "Damaged Opus audio packet.");
 
             decodedFrames += frames;
-            packetBytes += (int64_t) packet.size();
+            decodedBytes += bytes;
         }
 
-        if (decodedFrames * streamCount > packetBytes * largestFramesPerPacketByte + uncarriedFramesAllowed)
+        if (decodedFrames * decoder.decodedStreams() > decodedBytes * largestFramesPerPacketByte + uncarriedFramesAllowed)
             return fail (error, "The Opus stream holds more audio than its packets can carry.");
 
         const auto lastGranule = packets.lastGranulePosition();
@@ -313,15 +302,11 @@ namespace quelvora::audio
         if (! stream.setPosition (start) || ! audio.readPacket (packet) || ! audio.readPacket (packet))
             return fail (error, notReadAgainText);
 
-        // Only the channels that reach the output are kept, so that a file with many channels costs no
-        // more memory than a stereo one.
-        const auto keptChannels = std::min (channels, maximumOutputChannels);
-
         if (output.getNumChannels() != keptChannels || output.getNumSamples() != (int) length)
             output.setSize (keptChannels, (int) length);
 
         const auto gain = (float) std::pow (10.0, outputGain / 5120.0);
-        std::vector<float> scratch ((size_t) largestPacketFrames * (size_t) channels);
+        std::vector<float> scratch ((size_t) largestPacketFrames * (size_t) keptChannels);
 
         // position: the frames decoded so far, the pre-skip included.
         for (int64_t position = 0; position < end;)
@@ -332,11 +317,10 @@ namespace quelvora::audio
             if (packet.empty())
                 continue;
 
-            const auto frames = opus_multistream_decode_float (decoder.get(), packet.data(), (opus_int32) packet.size(),
-                                                               scratch.data(), largestPacketFrames, 0);
+            const auto frames = decoder.decode (packet.data(), (int) packet.size(), scratch.data(), largestPacketFrames);
             ++done.decoderCalls;
 
-            if (frames < 0 || frames != packetFrames (packet))
+            if (frames <= 0)
                 return fail (error, "Damaged Opus audio packet.");
 
             const auto first = std::max (position, preSkip);
@@ -347,7 +331,7 @@ namespace quelvora::audio
                 auto* destination = output.getWritePointer (c);
 
                 for (auto frame = first; frame < last; ++frame)
-                    destination[frame - preSkip] = scratch[(size_t) (frame - position) * (size_t) channels + (size_t) c] * gain;
+                    destination[frame - preSkip] = scratch[(size_t) (frame - position) * (size_t) keptChannels + (size_t) c] * gain;
             }
 
             position += frames;

@@ -23,7 +23,10 @@ juce::String QuelvoraPluginScanner::createRedactedScanReport() const
     }
 
     const auto count = [&counts] (ScanStatus status) { return juce::String (counts[(int) status]); };
-    const auto elapsed = juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis() - scanStartMs.load());
+    // Before the process's first scan there is no start to measure from, and the report says no time
+    // has passed rather than the time since 1970.
+    const auto startedMs = scanStartMs.load();
+    const auto elapsed = startedMs > 0 ? juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis() - startedMs) : (juce::int64) 0;
 
     juce::String text;
     const auto line = [&text] (const juce::String& content) { text << content << "\n"; };

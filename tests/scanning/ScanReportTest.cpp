@@ -47,6 +47,19 @@ TEST_F (ScanReportTest, EmptyReportIsTheHeaderAndOneEmptyLine)
     EXPECT_TRUE (std::regex_match (text.toStdString(), expected)) << text;
 }
 
+TEST_F (ScanReportTest, ElapsedTimeIsZeroBeforeAnyScanAndCountsFromTheStartAfterOne)
+{
+    ASSERT_EQ (scanner.scanStartMs.load(), 0);
+    EXPECT_TRUE (reportLines().contains ("Elapsed ms: 0")) << reportLines().joinIntoString ("\n");
+
+    scanner.scanStartMs = juce::Time::currentTimeMillis() - 5000;
+    const auto elapsedLine = reportLines()[11];
+    ASSERT_TRUE (elapsedLine.startsWith ("Elapsed ms: ")) << elapsedLine;
+    const auto elapsed = elapsedLine.fromFirstOccurrenceOf (": ", false, false).getLargeIntValue();
+    EXPECT_GE (elapsed, 5000);
+    EXPECT_LT (elapsed, 5000 + 60 * 1000);
+}
+
 TEST_F (ScanReportTest, CountsEveryStatusAndListsRecordsLongestFirst)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();

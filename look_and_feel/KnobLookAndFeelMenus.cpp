@@ -5,6 +5,7 @@
 #include "painters/PopupGlass.h"
 #include "painters/QuelvoraVectorUI.h"
 #include "theme/DesignPainting.h"
+#include "theme/QuelvoraThemePalette.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
 
 namespace
@@ -84,7 +85,10 @@ void QuelvoraKnobLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::
         g.fillRoundedRectangle (layout.highlight.withWidth (2.0f), 1.0f);
     }
 
-    const auto C = textColour != nullptr ? *textColour : role (isActive ? Role::textPrimary : Role::textDisabled);
+    // A disabled item stays dimmer than an enabled one but readable on the menu.
+    const auto C = textColour != nullptr ? *textColour
+                 : isActive ? role (Role::textPrimary)
+                            : QuelvoraThemePalette::legibleOn (role (Role::textDisabled), role (Role::popupBackground));
     g.setFont (font);
 
     if (isTicked)
@@ -124,12 +128,14 @@ void QuelvoraKnobLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, con
     const auto x = area.getX(), y = area.getY();
     const auto bandWidth = std::max (0, area.getWidth() - 2 * p), bandHeight = std::max (0, area.getHeight() - 4);
 
-    g.setColour (role (Role::accentPrimary).withAlpha (0.1f));
+    const auto band = role (Role::accentPrimary).withAlpha (0.1f);
+    g.setColour (band);
     g.fillRoundedRectangle (juce::Rectangle<int> (x + p, y + 2, bandWidth, bandHeight).toFloat(), 2.0f);
 
-    // Section headers keep their size whatever the text-size factor.
+    // Section headers keep their size whatever the text-size factor, so their small text needs the
+    // contrast of small text on the band.
     const auto size = ThemeManager::instance().scaledFont (10.0f);
-    g.setColour (role (Role::accentPrimary));
+    g.setColour (QuelvoraThemePalette::legibleOn (role (Role::accentPrimary), role (Role::popupBackground).overlaidWith (band)));
     g.setFont (quelvora::assets::uiFont (size, true).withHeight (size));
     g.drawFittedText (sectionName, x + 2 * p, y + 2, std::max (0, bandWidth - 2 * p), bandHeight, juce::Justification::centredLeft, 1, 0.0f);
 }

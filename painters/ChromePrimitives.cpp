@@ -3,6 +3,7 @@
 #include "painters/GridPaths.h"
 
 #include "theme/QuelvoraDesign.h"
+#include "theme/QuelvoraThemePalette.h"
 #include "theme/ThemeManager.h"
 
 #include <cmath>
@@ -597,7 +598,10 @@ namespace quelvora::chrome
         g.setColour (colour.withAlpha (0.55f));
         g.drawRoundedRectangle ({ b.getX() + 0.5f, b.getY() + 0.5f, std::max (0.0f, b.getWidth() - 1.0f), std::max (0.0f, b.getHeight() - 1.0f) }, corner, 1.0f);
 
-        g.setColour (ThemeManager::instance().effectivePalette.isLight ? colour : colour.brighter (0.35f));
+        // Badge texts are small: they keep small text's contrast on the badge's wash over the window.
+        const auto& palette = ThemeManager::instance().effectivePalette;
+        const auto ground = palette.bg.withAlpha (1.0f).overlaidWith (colour.withAlpha (0.14f));
+        g.setColour (QuelvoraThemePalette::legibleOn (palette.isLight ? colour : colour.brighter (0.35f), ground));
         g.setFont (font);
         g.drawFittedText (text, badge, juce::Justification::centred, 1, 0.8f);
     }

@@ -55,6 +55,33 @@ juce::Colour QuelvoraThemePalette::pickOnAccent (juce::Colour accent)
     return contrastRatio (white, accent) > contrastRatio (dark, accent) ? white : dark;
 }
 
+juce::Colour QuelvoraThemePalette::legibleOn (juce::Colour text, juce::Colour background, double minimumContrast)
+{
+    const auto ground = background.withAlpha (1.0f);
+    const auto start = ground.overlaidWith (text);
+
+    if (contrastRatio (start, ground) >= minimumContrast)
+        return start;
+
+    const auto target = relativeLuminance<double> (ground) > 0.18 ? juce::Colours::black : juce::Colours::white;
+
+    // The contrast grows with the mix toward the target, so the smallest sufficient mix is found by
+    // halving; the last step that reaches it is kept.
+    float low = 0.0f, high = 1.0f;
+
+    for (int step = 0; step < 16; ++step)
+    {
+        const auto middle = 0.5f * (low + high);
+
+        if (contrastRatio (start.interpolatedWith (target, middle), ground) >= minimumContrast)
+            high = middle;
+        else
+            low = middle;
+    }
+
+    return start.interpolatedWith (target, high);
+}
+
 bool operator== (const QuelvoraThemePalette& a, const QuelvoraThemePalette& b)
 {
     return a.isLight == b.isLight && quelvora::theme::paletteColours (a) == quelvora::theme::paletteColours (b);

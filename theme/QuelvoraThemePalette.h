@@ -42,6 +42,14 @@ struct QuelvoraThemePalette
 
     /** White or 0xff001016, whichever reads better on the accent; a tie goes to the dark colour. */
     static juce::Colour pickOnAccent (juce::Colour accent);
+
+    /** WCAG's least contrast for small text (AA, below 18 points). */
+    static constexpr double smallTextContrast = 4.5;
+
+    /** The text colour, made opaque and moved as little as needed toward white (on a dark background)
+        or black (on a light one) to reach the contrast on the opaque background; unchanged when it
+        reaches it already. */
+    static juce::Colour legibleOn (juce::Colour text, juce::Colour background, double minimumContrast = smallTextContrast);
 };
 
 /** Equal when every colour (all 32 bits) and the light flag are equal. */

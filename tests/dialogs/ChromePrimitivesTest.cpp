@@ -173,6 +173,29 @@ namespace
         EXPECT_NEAR (paths()[0].area.getWidth(), (float) juce::roundToInt (font.getStringWidthFloat ("OK")) + 18.0f, 0.001f);
     }
 
+    TEST_F (ChromeTest, BadgeTextReachesSmallTextContrastOnItsWashInEveryTheme)
+    {
+        // The scanner's count badge is drawn in the primary accent; the blacklist badges in the
+        // secondary text colour.
+        for (int theme = quelvoraThemeFirst; theme <= quelvoraThemeLast; ++theme)
+        {
+            useTheme (theme);
+
+            for (const auto colourRole : { QuelvoraDesign::accentPrimary, QuelvoraDesign::textSecondary })
+            {
+                const auto colour = QuelvoraDesign::colour (colourRole);
+                context.clear();
+                chrome::drawBadge (g, { 0, 0, 200, 20 }, "329 plugins active", colour, quelvora::assets::uiFont (10.0f, true));
+
+                const auto glyphs = context.callsOf (Kind::drawGlyph);
+                ASSERT_FALSE (glyphs.empty());
+                const auto wash = palette().bg.withAlpha (1.0f).overlaidWith (colour.withAlpha (0.14f));
+                EXPECT_GE (QuelvoraThemePalette::contrastRatio (glyphs.front().colour(), wash), 4.5)
+                    << "theme " << theme << ", role " << (int) colourRole;
+            }
+        }
+    }
+
     TEST_F (ChromeTest, ADisabledEngravedTitleIsDrawnAtFiftyFivePercent)
     {
         const auto font = quelvora::assets::uiFont (20.0f, true);

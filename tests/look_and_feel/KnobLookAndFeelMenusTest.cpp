@@ -90,11 +90,13 @@ namespace
         EXPECT_EQ (argb (all[2].colour()), argb (role (Role::accentPrimary))) << "the check mark";
         EXPECT_EQ (argb (glyphs().front().colour()), argb (role (Role::textPrimary)));
 
-        // Inactive: no highlight even when highlighted, text in colour role 20 unless a colour is given.
+        // Inactive: no highlight even when highlighted, text in colour role 20 made readable on the menu
+        // unless a colour is given.
         context.clear();
         lookAndFeel.drawPopupMenuItem (g, area, false, false, true, false, false, "Scan", {}, nullptr, nullptr);
         EXPECT_EQ (draws().size(), glyphs().size());
-        EXPECT_EQ (argb (glyphs().front().colour()), argb (role (Role::textDisabled)));
+        EXPECT_EQ (argb (glyphs().front().colour()),
+                   argb (QuelvoraThemePalette::legibleOn (role (Role::textDisabled), role (Role::popupBackground))));
 
         context.clear();
         const juce::Colour given (0xff12ab34);
@@ -121,6 +123,29 @@ namespace
             EXPECT_TRUE (glyphs().front().font.isBold());
             EXPECT_EQ (argb (draws()[0].colour()), argb (role (Role::accentPrimary).withAlpha (0.1f)));
             expectRectNear (draws()[0].area, { 7, 2, 186, 20 });
+        }
+    }
+
+    TEST_F (KnobLookAndFeelTest, SmallMenuTextsReachSmallTextContrastInEveryTheme)
+    {
+        for (int theme = quelvoraThemeFirst; theme <= quelvoraThemeLast; ++theme)
+        {
+            useTheme (theme);
+            const auto menu = role (Role::popupBackground).withAlpha (1.0f);
+
+            context.clear();
+            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, false, false, false, false, "Clear blacklist (0)", {}, nullptr, nullptr);
+            ASSERT_FALSE (glyphs().empty());
+            const auto disabled = glyphs().front().colour();
+            EXPECT_GE (QuelvoraThemePalette::contrastRatio (disabled, menu), 4.5) << "disabled item, theme " << theme;
+            EXPECT_GT (QuelvoraThemePalette::contrastRatio (role (Role::textPrimary), menu),
+                       QuelvoraThemePalette::contrastRatio (disabled, menu) - 0.01) << "a disabled item reads dimmer, theme " << theme;
+
+            context.clear();
+            lookAndFeel.drawPopupMenuSectionHeader (g, { 0, 0, 200, 24 }, "Scan folders");
+            ASSERT_FALSE (glyphs().empty());
+            const auto band = menu.overlaidWith (draws()[0].colour());
+            EXPECT_GE (QuelvoraThemePalette::contrastRatio (glyphs().front().colour(), band), 4.5) << "section header, theme " << theme;
         }
     }
 

@@ -306,3 +306,32 @@ namespace
         EXPECT_EQ (entries, 6) << "the table lists entries 199 to 204";
     }
 }
+
+TEST (LegibleText, TextIsMovedJustFarEnoughToReadOnItsBackground)
+{
+    const struct
+    {
+        const char* name;
+        juce::Colour text, background;
+    } cases[] = {
+        { "dim grey on a dark menu", juce::Colour (0xff55556a), juce::Colour (0xff14122a) },
+        { "dim accent on a dark band", juce::Colour (0xff6a3cc8), juce::Colour (0xff1c1838) },
+        { "pale grey on a light menu", juce::Colour (0xffb8b8c0), juce::Colour (0xfff4f4f8) },
+        { "translucent white on black", juce::Colours::white.withAlpha (0.2f), juce::Colours::black },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_LT (QuelvoraThemePalette::contrastRatio (c.text, c.background), 4.5);
+
+        const auto legible = QuelvoraThemePalette::legibleOn (c.text, c.background);
+        EXPECT_TRUE (legible.isOpaque());
+        EXPECT_GE (QuelvoraThemePalette::contrastRatio (legible, c.background), 4.5);
+        EXPECT_LT (QuelvoraThemePalette::contrastRatio (legible, c.background), 4.6) << "moved further than needed";
+    }
+
+    // Text that reads already keeps its colour.
+    const juce::Colour readable (0xffe8e6ff);
+    EXPECT_EQ (QuelvoraThemePalette::legibleOn (readable, juce::Colour (0xff14122a)), readable);
+}

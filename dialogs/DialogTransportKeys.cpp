@@ -2,6 +2,7 @@
 
 #include "app/StartupHandOvers.h"
 #include "dialogs/EditorKeyboardTarget.h"
+#include "look_and_feel/ButtonKeys.h"
 
 namespace quelvora
 {
@@ -86,6 +87,10 @@ namespace quelvora
         const auto typing = selfOrAncestor<juce::TextEditor> (originating) != nullptr
                          || selfOrAncestor<juce::TextEditor> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
         auto* target = selfOrAncestor<ui::EditorKeyboardTarget> (originating);
+
+        // In a dialog, Space on the focused button presses it before it could start the transport.
+        if (! typing && target == nullptr && lookandfeel::pressFocusedButton (key, originating))
+            return true;
 
         switch (routeFor (key, typing, target != nullptr))
         {

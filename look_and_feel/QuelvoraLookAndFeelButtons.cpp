@@ -3,6 +3,7 @@
 #include "painters/ChromePrimitives.h"
 #include "painters/QuelvoraVectorUI.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
+#include "theme/QuelvoraThemePalette.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"
 
@@ -40,6 +41,8 @@ namespace
 
     enum class ButtonStyle { primary, ownFill, quiet, standard };
 
+    constexpr double focusRingContrast = 3.0;
+
     ButtonStyle styleOf (const juce::Button& button, juce::Colour background)
     {
         if (flag (button, primaryId))
@@ -58,6 +61,15 @@ namespace
     {
         g.setColour (Design::colour (Design::accentPrimary).withAlpha ((down ? 0.6f : 0.4f) * v));
         g.drawRoundedRectangle (inset (r, 0.75f), std::max (1.0f, corner - 0.5f), 1.0f);
+    }
+
+    /** The focus ring of a filled button: the theme's focus colour, unless it would vanish into the fill
+        (WCAG asks 3:1 of a focus indicator against what is next to it); then white or dark, whichever
+        reads on the fill. */
+    juce::Colour focusRingOn (juce::Colour fill)
+    {
+        const auto focus = Design::colour (Design::focusOutline);
+        return QuelvoraThemePalette::contrastRatio (focus, fill) >= focusRingContrast ? focus : QuelvoraThemePalette::pickOnAccent (fill);
     }
 
     void drawFilledButton (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour base, juce::Colour partner,
@@ -83,10 +95,15 @@ namespace
         g.setColour (juce::Colours::white.withAlpha (enabled ? 0.08f : 0.03f));
         g.drawHorizontalLine (juce::roundToInt (r.getY() + 1.0f), r.getX() + corner, r.getRight() - corner);
 
-        if (emphasis || focused)
+        if (focused)
         {
-            g.setColour (base.brighter (0.2f).withAlpha (focused ? 0.9f : 0.38f));
-            g.drawRoundedRectangle (inset (r, 0.5f), corner, focused ? 1.6f : 1.0f);
+            g.setColour (focusRingOn (base));
+            g.drawRoundedRectangle (inset (r, 0.8f), corner, 1.6f);
+        }
+        else if (emphasis)
+        {
+            g.setColour (base.brighter (0.2f).withAlpha (0.38f));
+            g.drawRoundedRectangle (inset (r, 0.5f), corner, 1.0f);
         }
     }
 
@@ -161,6 +178,13 @@ namespace
         {
             g.setColour (Design::colour (Design::dialogBackground).withAlpha (0.46f));
             g.fillRoundedRectangle (inset (r, 0.5f), corner);
+        }
+
+        // The material's own focus glow is faint in most themes; a ring says where the keyboard is.
+        if (focused && enabled)
+        {
+            g.setColour (focusRingOn (Design::colour (Design::controlFill)));
+            g.drawRoundedRectangle (inset (r, 0.8f), corner, 1.6f);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "look_and_feel/QuelvoraMessageDialog.h"
+#include "look_and_feel/ButtonKeys.h"
 
 #include "assets/QuelvoraUIFonts.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
@@ -183,4 +184,12 @@ void QuelvoraMessageDialog::placeOverAnchor()
 
     setAlwaysOnTop (true);
     toFront (true);
+}
+
+bool QuelvoraMessageDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (quelvora::lookandfeel::pressFocusedButton (key, juce::Component::getCurrentlyFocusedComponent()))
+        return true;
+
+    return juce::AlertWindow::keyPressed (key);
 }

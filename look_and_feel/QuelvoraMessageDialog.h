@@ -58,6 +58,9 @@ public:
     bool hasBeenPlaced() const noexcept { return placed; }
 
     void visibilityChanged() override;
+
+    /** Space presses the focused button, as Return does. */
+    bool keyPressed (const juce::KeyPress&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:

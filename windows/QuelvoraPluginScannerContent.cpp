@@ -47,6 +47,7 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
 {
     addAndMakeVisible (listBox);
     listBox.setModel (this);
+    listBox.onContextMenuKey = [this] (int row) { showRowMenu (row, MenuPlace::atRow); };
     listBox.setRowHeight (rowHeight);
     listBox.setOutlineThickness (0);
 
@@ -229,8 +230,16 @@ void QuelvoraPluginScannerContent::applyThemeColours()
     for (const auto& [button, role] : styles)
         QuelvoraPluginUITheme::styleButton (*button, roleColour (role));
 
+    // The footer's buttons share the width between them; a long translation takes a second line
+    // instead of losing its end.
+    for (auto* footerButton : { &scanButton, &addFolderButton, &retryButton, &exportReportButton, &clearLogButton, &clearAllButton })
+        footerButton->getProperties().set (QuelvoraKnobLookAndFeel::Properties::wrapButtonText, true);
+
     for (auto* box : { &typeFilterBox, &sortBox })
     {
+        // The boxes draw themselves, their focus and their pop-up lists as every other menu of the
+        // window does.
+        box->setLookAndFeel (&QuelvoraPluginUITheme::knobLookAndFeel());
         box->setColour (juce::ComboBox::backgroundColourId, plainRole (QuelvoraDesign::fieldBackground));
         box->setColour (juce::ComboBox::textColourId, roleColour (QuelvoraDesign::textPrimary));
         box->setColour (juce::ComboBox::outlineColourId, plainRole (QuelvoraDesign::outline));
@@ -256,6 +265,23 @@ void QuelvoraPluginScannerContent::applyThemeColours()
     rescanVerifiedToggle.setColour (juce::ToggleButton::textColourId, roleColour (QuelvoraDesign::textPrimary));
     rescanVerifiedToggle.setColour (juce::ToggleButton::tickColourId, roleColour (QuelvoraDesign::accentPrimary));
     rescanVerifiedToggle.setColour (juce::ToggleButton::tickDisabledColourId, roleColour (QuelvoraDesign::textSecondary).withAlpha (0.35f));
+}
+
+bool QuelvoraPluginScannerContent::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0))
+    {
+        focusSearchField();
+        return true;
+    }
+
+    return false;
+}
+
+void QuelvoraPluginScannerContent::focusSearchField()
+{
+    searchEditor.grabKeyboardFocus();
+    searchEditor.selectAll();
 }
 
 void QuelvoraPluginScannerContent::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -81,9 +81,28 @@ public:
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     void selectedRowsChanged (int lastRowSelected) override;
 
+    /** Return on a selected row: what a double click on it does, with the menu at the row. */
+    void returnKeyPressed (int lastRowSelected) override;
+
+    /** Delete on a selected row of the active view offers to blacklist it, with the menu at the row. */
+    void deleteKeyPressed (int lastRowSelected) override;
+
+    /** Ctrl+F moves the keyboard focus to the search field from anywhere in the content. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** Gives the search field the keyboard focus (the window does when it opens). */
+    void focusSearchField();
+
     //==============================================================================
     void showOptionsMenu();
-    void showRowMenu (int row);
+
+    /** Where a row's menu opens: at the mouse for a click, at the row for a key. */
+    enum class MenuPlace { atMouse, atRow };
+
+    void showRowMenu (int row, MenuPlace place = MenuPlace::atMouse);
+
+    /** The double-click menu of a row: its one item blacklists (active view) or enables (blacklist view). */
+    void showDefaultMenu (int row, MenuPlace place);
     void toggleFavourite (const juce::PluginDescription& description);
     void chooseCustomFolder();
     void exportRedactedReport();
@@ -95,6 +114,10 @@ public:
     /** The Retry Selected and Clear Log buttons. */
     void retrySelected();
     void clearLog();
+
+    /** Where the Add Folder chooser opens: the first of the user's own plug-in folders (~/.vst3,
+        ~/.clap, ~/.lv2) that exists, whose hidden names the chooser would not list, else the home folder. */
+    static juce::File folderChooserStart();
 
     /** Adds a folder (an existing directory) to the custom scan folders and rewrites their file. */
     void addCustomFolder (const juce::File& folder);
@@ -126,6 +149,9 @@ private:
 
     /** Says in the status line why the catalogue was not changed or not committed. */
     void showCatalogueRefusal (QuelvoraPluginScanner::EditOutcome outcome);
+
+    /** The options of a menu opened for a row at the place asked for. */
+    juce::PopupMenu::Options rowMenuOptions (int row, MenuPlace place);
 
     /** Puts a description's file or identifier on the blacklist and takes it out of the catalogue. */
     void disable (const juce::PluginDescription& description);

@@ -55,6 +55,12 @@ void QuelvoraPluginScannerWindow::closeButtonPressed()
         delete this;
 }
 
+void QuelvoraPluginScannerWindow::focusGained (FocusChangeType)
+{
+    if (auto* content = dynamic_cast<QuelvoraPluginScannerContent*> (getContentComponent()))
+        content->focusSearchField();
+}
+
 void QuelvoraPluginScannerWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     setName (windowTitle());

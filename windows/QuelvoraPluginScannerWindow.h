@@ -33,6 +33,10 @@ public:
 
     void closeButtonPressed() override;
 
+    /** The window itself takes the focus when the window manager activates it (or when nothing inside
+        had it): the search field gets it, so the window is usable from the keyboard at once. */
+    void focusGained (FocusChangeType) override;
+
     /** The window's title. */
     static juce::String windowTitle();
 

@@ -163,7 +163,20 @@ void QuelvoraPluginScannerContent::handleOptionsResult (int result, const juce::
 }
 
 //==============================================================================
-void QuelvoraPluginScannerContent::showRowMenu (int row)
+juce::PopupMenu::Options QuelvoraPluginScannerContent::rowMenuOptions (int row, MenuPlace place)
+{
+    if (place == MenuPlace::atMouse)
+        return juce::PopupMenu::Options().withMousePosition();
+
+    // A menu asked for from the keyboard opens under the row, where the user's eyes are.
+    listBox.scrollToEnsureRowIsOnscreen (row);
+    const auto rowArea = listBox.getRowPosition (row, true).translated (0, listBox.getScreenY())
+                                                            .withX (listBox.getScreenX() + 52)
+                                                            .withWidth (1);
+    return juce::PopupMenu::Options().withTargetComponent (&listBox).withTargetScreenArea (rowArea);
+}
+
+void QuelvoraPluginScannerContent::showRowMenu (int row, MenuPlace place)
 {
     if (session.isScanning() || ! juce::isPositiveAndBelow (row, getNumRows()))
         return;
@@ -203,7 +216,7 @@ void QuelvoraPluginScannerContent::showRowMenu (int row)
     listBox.selectRow (row);
 
     SafeContent safeThis (this);
-    showThemedMenu (menu, juce::PopupMenu::Options().withMousePosition(),
+    showThemedMenu (menu, rowMenuOptions (row, place),
                     [safeThis, path, description] (int result)
                     {
                         if (safeThis != nullptr && result != 0)
@@ -256,6 +269,22 @@ void QuelvoraPluginScannerContent::handleRowResult (int result, const juce::Stri
 
 void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
+    showDefaultMenu (row, MenuPlace::atMouse);
+}
+
+void QuelvoraPluginScannerContent::returnKeyPressed (int row)
+{
+    showDefaultMenu (row, MenuPlace::atRow);
+}
+
+void QuelvoraPluginScannerContent::deleteKeyPressed (int row)
+{
+    if (! showingBlacklist)
+        showDefaultMenu (row, MenuPlace::atRow);
+}
+
+void QuelvoraPluginScannerContent::showDefaultMenu (int row, MenuPlace place)
+{
     if (! juce::isPositiveAndBelow (row, getNumRows()))
         return;
 
@@ -268,7 +297,7 @@ void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce
                                : text ("plugin_scanner.disable_selected", "Add to Blacklist / Disable"));
 
     SafeContent safeThis (this);
-    showThemedMenu (menu, juce::PopupMenu::Options().withMousePosition(),
+    showThemedMenu (menu, rowMenuOptions (row, place),
                     [safeThis, blacklist, path, description] (int result)
                     {
                         if (safeThis == nullptr || result != 1)
@@ -285,12 +314,19 @@ void QuelvoraPluginScannerContent::listBoxItemDoubleClicked (int row, const juce
 
 void QuelvoraPluginScannerContent::enable (const juce::String& path)
 {
-    showEditOutcome (scanner.enable (path));
+    // The status line says what changed, so it no longer shows the last scan's count beside a badge
+    // that has moved on.
+    if (showEditOutcome (scanner.enable (path)))
+        setStatus (format ("plugin_scanner.enabled", "Removed from blacklist: {plugin}", "{plugin}",
+                           QuelvoraPluginScanner::fileNameWithoutExtension (path)),
+                   QuelvoraDesign::success);
 }
 
 void QuelvoraPluginScannerContent::disable (const juce::PluginDescription& description)
 {
-    showEditOutcome (scanner.disable (description));
+    if (showEditOutcome (scanner.disable (description)))
+        setStatus (format ("plugin_scanner.disabled", "Added to blacklist: {plugin}", "{plugin}", description.name),
+                   QuelvoraDesign::success);
 }
 
 //==============================================================================
@@ -324,13 +360,24 @@ void QuelvoraPluginScannerContent::toggleFavourite (const juce::PluginDescriptio
         listBox.repaint();
 }
 
+juce::File QuelvoraPluginScannerContent::folderChooserStart()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    for (const auto* name : { ".vst3", ".clap", ".lv2" })
+        if (const auto folder = home.getChildFile (name); folder.isDirectory())
+            return folder;
+
+    return home;
+}
+
 void QuelvoraPluginScannerContent::chooseCustomFolder()
 {
     if (chooser != nullptr)
         return;
 
     chooser = std::make_unique<juce::FileChooser> (text ("plugin_scanner.select_folder", "Select custom VST3 / plugin folder..."),
-                                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*");
+                                                   folderChooserStart(), "*");
 
     SafeContent safeThis (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,

@@ -1,9 +1,11 @@
 // Takes a picture of the scanner window as the screen shows it, title bar included:
 //
-//     xvfb-run -a --server-args="-screen 0 1920x1080x24" build/quelvora-scanner-screenshot out.png
+//     xvfb-run -a --server-args="-screen 0 1920x1080x24" build/quelvora-scanner-screenshot out.png [key...]
 //
 // The scanner runs with a temporary home and XDG folders; the window is closed through its own close
-// button afterwards.
+// button afterwards. Keys given after the file (xdotool key names, such as Tab or shift+Tab) are
+// pressed in turn once the window has the input focus, so that the picture shows a focus or an open
+// dialog; the picture is then of every window of the program, the top-most one when there are two.
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/X11Capture.h"
@@ -17,9 +19,9 @@ int main (int argc, char** argv)
 {
     using namespace quelvora::test;
 
-    if (argc != 2)
+    if (argc < 2)
     {
-        std::cerr << "usage: quelvora-scanner-screenshot <picture.png>\n";
+        std::cerr << "usage: quelvora-scanner-screenshot <picture.png> [key...]\n";
         return 2;
     }
 
@@ -43,7 +45,27 @@ int main (int argc, char** argv)
     if (! x11::waitForPictureAtRest (*window))
         std::cerr << "the window kept changing; the picture is of one moment of it\n";
 
-    const auto picture = x11::capture (*window);
+    auto shown = *window;
+
+    if (argc > 2)
+    {
+        x11::runCommand ("xdotool windowfocus --sync " + *window);
+
+        // A key that opened a dialog moves the input focus there; the keys after it go where the
+        // focus is.
+        for (int i = 2; i < argc; ++i)
+            if (! x11::pressKey (*window, argv[i]))
+                x11::runCommand (std::string ("xdotool key ") + argv[i]);
+
+        if (! x11::waitForPictureAtRest (*window))
+            std::cerr << "the window kept changing after the keys\n";
+
+        if (const auto dialog = x11::waitForSecondWindow (scanner.pid(), *window); dialog.has_value())
+            shown = *dialog;
+    }
+
+    const auto picture = x11::capture (shown);
+    x11::runCommand ("xdotool key Escape");
 
     x11::clickScannerCloseButton (*window);
     scanner.waitForExit (std::chrono::seconds (15));

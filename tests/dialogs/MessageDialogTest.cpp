@@ -6,6 +6,8 @@
 #include "theme/QuelvoraDesign.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
 #include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/RecordingGraphicsContext.h"
+#include "theme/QuelvoraThemePalette.h"
 
 #include <gtest/gtest.h>
 
@@ -201,5 +203,47 @@ namespace
             skin.drawButtonText (spyGraphics, button, false, false);
             EXPECT_EQ (spy.last, QuelvoraDesign::colour (enabled ? QuelvoraDesign::textPrimary : QuelvoraDesign::textSecondary)) << enabled;
         }
+    }
+}
+
+namespace
+{
+    TEST (MessageDialogKeys, TheFocusedButtonShowsItsFocusAndSpacePressesIt)
+    {
+        quelvora::test::ignoreXErrorsAsTheApplicationDoes();
+        QuelvoraDialogWindowLookAndFeel dialogLook;
+        std::unique_ptr<juce::AlertWindow> window (dialogLook.createAlertWindow ("Clear All", "Remove every plug-in?", "Clear All", "Cancel", {},
+                                                                                 juce::MessageBoxIconType::WarningIcon, 2, nullptr));
+        quelvora::test::showOnDesktop (*window, { 200, 200, 420, 160 });
+
+        int result = -1;
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
+
+        juce::Button* cancel = nullptr;
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+                cancel = button;
+        ASSERT_NE (cancel, nullptr);
+
+        const auto focusDraws = [] (juce::Button& button)
+        {
+            quelvora::test::RecordingGraphicsContext context;
+            juce::Graphics g (context);
+            button.getLookAndFeel().drawButtonBackground (g, button, button.findColour (juce::TextButton::buttonColourId), false, false);
+            return context.draws();
+        };
+
+        const auto unfocused = focusDraws (*cancel);
+        cancel->grabKeyboardFocus();
+        ASSERT_TRUE (quelvora::test::runLoopUntil ([&] { return cancel->hasKeyboardFocus (false); }));
+        const auto focused = focusDraws (*cancel);
+
+        // A ring of its own over everything else, which reads against the button's fill.
+        ASSERT_GT (focused.size(), unfocused.size()) << "no focus ring";
+        const auto fill = QuelvoraDesign::colour (QuelvoraDesign::controlFill);
+        EXPECT_GE (QuelvoraThemePalette::contrastRatio (focused.back().colour(), fill), 3.0) << focused.back().describe();
+
+        window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
+        EXPECT_TRUE (quelvora::test::runLoopUntil ([&] { return result == 0; })) << "Space pressed Cancel";
     }
 }

@@ -5,6 +5,10 @@
 #include "windows/QuelvoraPluginScannerContent.h"
 #include "tests/scanning/WholeScanSupport.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
+#include "tests/support/RecordingGraphicsContext.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <set>
 
 using namespace quelvora::test;
 
@@ -273,4 +277,52 @@ TEST_F (ScannerContentActions, EveryWayOffTheBlacklistAlsoLeavesThePedal)
     }
 
     EXPECT_EQ (status (*content).getText(), "Blacklist cleared. Scan again to retry those plug-ins.");
+}
+
+TEST (ScannerContentFolderChooser, StartsInTheFirstOfTheUsersOwnPluginFoldersThatExists)
+{
+    // The chooser does not list hidden folders, so it opens in one of them when there is one.
+    const struct
+    {
+        std::vector<std::string> present;
+        std::string expected;
+    } cases[] = {
+        { {}, "" },
+        { { ".lv2" }, ".lv2" },
+        { { ".clap", ".lv2" }, ".clap" },
+        { { ".vst3", ".clap" }, ".vst3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        IsolatedUser user;
+        std::filesystem::create_directories (user.home());
+        for (const auto& name : c.present)
+            std::filesystem::create_directories (user.home() / name);
+
+        ScopedEnvironment environment;
+        environment.set ("HOME", user.home().string());
+
+        EXPECT_EQ (QuelvoraPluginScannerContent::folderChooserStart().getFullPathName().toStdString(),
+                   (c.expected.empty() ? user.home() : user.home() / c.expected).string());
+    }
+}
+
+TEST_F (ScannerContentActions, ALongFooterLabelIsDrawnWholeOnTwoLines)
+{
+    auto content = makeContent();
+    auto& retry = child<juce::TextButton> (*content, [] (auto& b) { return b.getButtonText() == "Retry Selected"; });
+    retry.setButtonText (juce::String::fromUTF8 ("Ausgew\xc3\xa4hlte erneut pr\xc3\xbc" "fen"));
+
+    RecordingGraphicsContext context;
+    juce::Graphics g (context);
+    retry.paintEntireComponent (g, false);
+
+    const auto glyphs = context.callsOf (RecordedCall::Kind::drawGlyph);
+    std::set<float> baselines;
+    for (const auto& glyph : glyphs)
+        baselines.insert (std::round (glyph.transform.getTranslationY()));
+
+    EXPECT_EQ (glyphs.size(), 23u) << "every letter, no ellipsis, at width " << retry.getWidth();
+    EXPECT_EQ (baselines.size(), 2u);
 }

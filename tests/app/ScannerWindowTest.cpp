@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
@@ -232,7 +234,8 @@ TEST_F (ScannerWindow, ItsOwnTitleBarShowsTheRedCloseplateOnHoverAndTogglesMaxim
     EXPECT_TRUE (waitUntil ([] { return x11::runCommand ("xwininfo -root -tree").find ("\"tooltip\"") != std::string::npos; },
                             std::chrono::seconds (4)));
 
-    // Maximise: the window fills the screen and the button shows the restore symbol.
+    // Maximise: the window takes its largest size (1500 x 1000, less than the 1920 x 1080 screen) and
+    // the button shows the restore symbol.
     x11::runCommand ("xdotool mousemove 5 1075");
     const auto maximise = sw::buttonOrigin (width, sw::maximiseButton);
     ASSERT_TRUE (waitUntil ([&] { return ! isRed (x11::capture (*window), plateX, plateY); }));
@@ -241,14 +244,15 @@ TEST_F (ScannerWindow, ItsOwnTitleBarShowsTheRedCloseplateOnHoverAndTogglesMaxim
     const auto maximiseCentre = sw::buttonCentre (width, sw::maximiseButton);
     x11::clickAt (*window, maximiseCentre.x, maximiseCentre.y);
     const auto screen = x11::screen();
-    ASSERT_TRUE (waitUntil ([&] { const auto g = x11::geometry (*window); return g.width == screen.width && g.height == screen.height; }));
+    const auto largestWidth = std::min (screen.width, 1500), largestHeight = std::min (screen.height, 1000);
+    ASSERT_TRUE (waitUntil ([&] { const auto g = x11::geometry (*window); return g.width == largestWidth && g.height == largestHeight; }));
 
     x11::runCommand ("xdotool mousemove 5 1075");
-    const auto full = sw::buttonOrigin (screen.width, sw::maximiseButton);
+    const auto full = sw::buttonOrigin (largestWidth, sw::maximiseButton);
     EXPECT_TRUE (waitUntil ([&] { return region (x11::capture (*window), full.x, full.y, sw::buttonSize) != squareGlyph; }))
         << "the restore symbol";
 
-    const auto restoreCentre = sw::buttonCentre (screen.width, sw::maximiseButton);
+    const auto restoreCentre = sw::buttonCentre (largestWidth, sw::maximiseButton);
     x11::clickAt (*window, restoreCentre.x, restoreCentre.y);
     ASSERT_TRUE (waitUntil ([&] { return x11::geometry (*window).width == 920; }));
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <strings.h>
 
@@ -454,7 +455,7 @@ namespace quelvora::files
         template <typename Parsed, typename ParseText>
         Parsed parseDocumentFile (const juce::File& file, const DocumentLimit& limit, ParseText parseText)
         {
-            const auto read = readFile (file, limit.read);
+            const auto read = readTextFile (file, limit.read);
             Parsed parsed;
 
             if (! read.wasRead())
@@ -463,7 +464,7 @@ namespace quelvora::files
                 return parsed;
             }
 
-            parsed = parseText (read.text(), limit.maxDepth);
+            parsed = parseText (read.text, limit.maxDepth);
 
             if (parsed.refusal.isNotEmpty())
                 parsed.refusal = file.getFullPathName() + " " + parsed.refusal;
@@ -473,9 +474,144 @@ namespace quelvora::files
     }
 
     //==============================================================================
-    juce::String FileBytes::text() const
+    juce::String findUtf8Fault (const char* utf8, size_t numBytes)
     {
-        return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (utf8);
+
+        const auto fault = [] (const char* what, size_t at)
+        {
+            return juce::String (what) + " at byte " + juce::String ((juce::int64) at);
+        };
+
+        for (size_t i = 0; i < numBytes;)
+        {
+            const auto lead = bytes[i];
+
+            if (lead == 0)
+                return fault ("holds a NUL character", i);
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // The lead byte fixes the length; the second byte's range excludes what a shorter sequence
+            // could say (C0, C1, E0 80..9F, F0 80..8F), the surrogates (ED A0..BF) and everything
+            // above U+10FFFF (F4 90..BF, F5..FF).
+            size_t length = 0;
+            juce::uint8 secondMin = 0x80, secondMax = 0xbf;
+
+            if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
+            else if (lead == 0xe0)                 { length = 3; secondMin = 0xa0; }
+            else if (lead == 0xed)                 { length = 3; secondMax = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef) length = 3;
+            else if (lead == 0xf0)                 { length = 4; secondMin = 0x90; }
+            else if (lead == 0xf4)                 { length = 4; secondMax = 0x8f; }
+            else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
+
+            if (lead == 0xc0 || lead == 0xc1)
+                return fault ("holds an overlong UTF-8 sequence", i);
+
+            if (length == 0)
+                return fault ("holds a byte that starts no UTF-8 character", i);
+
+            if (numBytes - i < length)
+                return fault ("ends inside a UTF-8 sequence", i);
+
+            for (size_t k = 1; k < length; ++k)
+                if ((bytes[i + k] & 0xc0) != 0x80)
+                    return fault ("holds a UTF-8 sequence cut short", i);
+
+            const auto second = bytes[i + 1];
+
+            if (second < secondMin)
+                return fault ("holds an overlong UTF-8 sequence", i);
+
+            if (second > secondMax)
+                return fault (lead == 0xed ? "holds a surrogate written as UTF-8" : "holds a character above U+10FFFF", i);
+
+            i += length;
+        }
+
+        return {};
+    }
+
+    DecodedText decodeText (const void* data, size_t numBytes)
+    {
+        DecodedText decoded;
+        const auto* bytes = static_cast<const juce::uint8*> (data);
+
+        if (numBytes == 0)
+            return decoded;
+
+        const auto bigEndian = numBytes >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff;
+        const auto littleEndian = numBytes >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe;
+
+        if (bigEndian || littleEndian)
+        {
+            if (numBytes % 2 != 0)
+            {
+                decoded.fault = "ends inside a UTF-16 unit at byte " + juce::String ((juce::int64) numBytes - 1);
+                return decoded;
+            }
+
+            const auto unitAt = [&] (size_t at)
+            {
+                return bigEndian ? (juce::uint32) ((bytes[at] << 8) | bytes[at + 1])
+                                 : (juce::uint32) ((bytes[at + 1] << 8) | bytes[at]);
+            };
+
+            std::vector<juce::juce_wchar> characters;
+            characters.reserve (numBytes / 2);
+
+            for (size_t at = 2; at < numBytes; at += 2)
+            {
+                auto c = unitAt (at);
+
+                if (c == 0)
+                {
+                    decoded.fault = "holds a NUL character at byte " + juce::String ((juce::int64) at);
+                    return decoded;
+                }
+
+                if (c >= 0xd800 && c <= 0xdfff)
+                {
+                    const auto low = c <= 0xdbff && at + 4 <= numBytes ? unitAt (at + 2) : 0u;
+
+                    if (low < 0xdc00 || low > 0xdfff)
+                    {
+                        decoded.fault = "holds a surrogate outside a UTF-16 pair at byte " + juce::String ((juce::int64) at);
+                        return decoded;
+                    }
+
+                    c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                    at += 2;
+                }
+
+                characters.push_back ((juce::juce_wchar) c);
+            }
+
+            characters.push_back (0);
+            decoded.text = juce::String (juce::CharPointer_UTF32 (characters.data()));
+            return decoded;
+        }
+
+        const auto* start = reinterpret_cast<const char*> (bytes);
+
+        if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
+        {
+            start += 3;
+            numBytes -= 3;
+        }
+
+        decoded.fault = findUtf8Fault (start, numBytes);
+
+        // Strict UTF-8 is the string's own form: the bytes are taken as they are.
+        if (decoded.fault.isEmpty() && numBytes > 0)
+            decoded.text = juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + numBytes));
+
+        return decoded;
     }
 
     FileBytes readFile (const juce::File& file, const ReadLimit& limit)
@@ -527,6 +663,26 @@ namespace quelvora::files
         return result;
     }
 
+    FileText readTextFile (const juce::File& file, const ReadLimit& limit)
+    {
+        const auto read = readFile (file, limit);
+        FileText result;
+        result.missing = read.missing;
+        result.refusal = read.refusal;
+
+        if (! read.wasRead())
+            return result;
+
+        auto decoded = decodeText (read.bytes.getData(), read.bytes.getSize());
+
+        if (decoded.fault.isNotEmpty())
+            result.refusal = file.getFullPathName() + " " + decoded.fault;
+        else
+            result.text = std::move (decoded.text);
+
+        return result;
+    }
+
     std::unique_ptr<juce::InputStream> openFile (const juce::File& file, Links links, juce::String& refusal)
     {
         auto opened = openRegular (file, links);
@@ -539,13 +695,32 @@ namespace quelvora::files
     }
 
     //==============================================================================
+    namespace
+    {
+        /** Fails when the string's own bytes are not strict UTF-8, where a walk over bytes and the
+            framework's reader over characters would part ways. */
+        juce::Result checkStrictText (const juce::String& text)
+        {
+            // The string's own byte count decodes as it counts, and stops at a byte it decodes as 0.
+            const auto* bytes = text.toRawUTF8();
+            const auto fault = findUtf8Fault (bytes, std::strlen (bytes));
+            return fault.isEmpty() ? juce::Result::ok() : juce::Result::fail (fault);
+        }
+    }
+
     juce::Result checkXmlNesting (const juce::String& text, int maxDepth)
     {
+        if (const auto strict = checkStrictText (text); strict.failed())
+            return strict;
+
         return XmlNestingWalk (text, maxDepth).run();
     }
 
     juce::Result checkJsonNesting (const juce::String& text, int maxDepth)
     {
+        if (const auto strict = checkStrictText (text); strict.failed())
+            return strict;
+
         // The framework's reader reads one top-level array or object and ignores what follows it; a
         // string starts at either quote and a backslash takes the next character whatever it is.
         const auto* begin = text.toRawUTF8();

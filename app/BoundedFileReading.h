@@ -6,7 +6,11 @@
 
     A file is opened without blocking and taken only when it is a regular file within the reader's
     size bound; in folders the program writes itself a symbolic link is refused, because the program
-    never makes one there. A document is then checked for its nesting before the framework parses it.
+    never makes one there. Text is decoded strictly: UTF-8 in its shortest form, or UTF-16 after a
+    byte-order mark, without surrogates outside pairs, nothing above U+10FFFF and no NUL. The
+    framework's own decoding takes an overlong form such as C0 BC for '<', so a check that reads bytes
+    and a parser that reads characters would see two different documents; strict text has only one
+    reading. A document is then checked for its nesting before the framework parses it.
     A file that fails any check comes back with a refusal text, and its caller treats it like a file
     that does not parse and logs the refusal once, with its own subsystem's tag. A file that is not
     there is no refusal: most of the files the program reads are optional.
@@ -55,14 +59,47 @@ namespace quelvora::files
         juce::String refusal;
 
         bool wasRead() const noexcept { return ! missing && refusal.isEmpty(); }
+    };
 
-        /** The bytes as text, decoded as the framework decodes a file's text: UTF-8, or UTF-16 after a
-            byte-order mark. */
-        juce::String text() const;
+    /** What came of reading a whole file as text. */
+    struct FileText
+    {
+        juce::String text;
+
+        /** Nothing is at the path (or a followed link leads nowhere). */
+        bool missing = false;
+
+        /** Why the file was not read or its bytes are not text; empty when it was read or is missing. */
+        juce::String refusal;
+
+        bool wasRead() const noexcept { return ! missing && refusal.isEmpty(); }
+    };
+
+    /** Text decoded from bytes, or the first fault that stopped the decoding. */
+    struct DecodedText
+    {
+        juce::String text;
+
+        /** What is wrong with the bytes and at which byte; empty when they were decoded. */
+        juce::String fault;
     };
 
     /** Reads the whole of a regular file of at most limit.maxBytes bytes. */
     FileBytes readFile (const juce::File& file, const ReadLimit& limit);
+
+    /** Reads the whole of a regular file of at most limit.maxBytes bytes and decodes it with decodeText;
+        bytes that are not text are a refusal that names the file. */
+    FileText readTextFile (const juce::File& file, const ReadLimit& limit);
+
+    /** The one decoding of text from outside the program: UTF-8 (a byte-order mark is dropped), or
+        UTF-16 of either byte order after its byte-order mark. Refuses a sequence longer than its
+        character needs, a surrogate that is not half of a UTF-16 pair, a character above U+10FFFF, a
+        byte that starts no character, a sequence cut short and a NUL. */
+    DecodedText decodeText (const void* data, size_t numBytes);
+
+    /** Where UTF-8 bytes first break the rules of decodeText, described with the byte it starts at;
+        empty when they keep them all. */
+    juce::String findUtf8Fault (const char* utf8, size_t numBytes);
 
     /** Opens a regular file for streaming, for readers that take a file in parts or whose files are
         larger than any whole-file bound; null when the file is missing (refusal stays empty) or was
@@ -71,6 +108,10 @@ namespace quelvora::files
     std::unique_ptr<juce::InputStream> openFile (const juce::File& file, Links links, juce::String& refusal);
 
     //==============================================================================
+    /** Both checks first hold the text's own UTF-8 to the rules of decodeText (a string made from a
+        plug-in's bytes may hold anything), so that every byte they step over is a character the
+        framework's reader steps over too. */
+
     /** Fails when the XML text nests elements deeper than maxDepth, or holds what none of the program's
         formats uses and the framework's reader would follow further than this check: a DOCTYPE or
         ENTITY declaration, a reference to a named entity other than the five predefined ones, or markup

@@ -308,12 +308,12 @@ namespace quelvora::localization
         {
             // A language code and little else; the lock is held meanwhile, so nothing may block here.
             constexpr files::ReadLimit languageSettingsLimit { 1024 * 1024, files::Links::follow };
-            const auto read = files::readFile (languageSettingsFile(), languageSettingsLimit);
+            const auto read = files::readTextFile (languageSettingsFile(), languageSettingsLimit);
 
             if (read.refusal.isNotEmpty())
                 juce::Logger::writeToLog ("[LOCALIZATION] Refused " + read.refusal);
 
-            state.languageCode = read.wasRead() ? normalizeLanguageCode (read.text()) : defaultLanguageCode;
+            state.languageCode = read.wasRead() ? normalizeLanguageCode (read.text) : defaultLanguageCode;
             state.loaded = true;
         }
 

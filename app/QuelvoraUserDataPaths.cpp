@@ -172,14 +172,14 @@ namespace quelvora
 
             // The desktop's list of user folders: a few lines, which the user may reach through a link.
             constexpr files::ReadLimit userDirsLimit { 1024 * 1024, files::Links::follow };
-            const auto read = files::readFile (userDirs, userDirsLimit);
+            const auto read = files::readTextFile (userDirs, userDirsLimit);
 
             if (read.refusal.isNotEmpty())
                 juce::Logger::writeToLog ("[USER FOLDERS] Refused " + read.refusal);
 
             if (read.wasRead())
             {
-                for (auto line : juce::StringArray::fromLines (read.text()))
+                for (auto line : juce::StringArray::fromLines (read.text))
                 {
                     line = line.trim();
 

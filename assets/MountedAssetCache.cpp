@@ -534,12 +534,12 @@ namespace quelvora::QuelvoraProtectedAssets
 
         // One line for each library file, in the cache folder, which only this program writes.
         constexpr files::ReadLimit indexFileLimit { 64 * 1024 * 1024, files::Links::refuse };
-        const auto read = files::readFile (folder.getChildFile (indexName), indexFileLimit);
+        const auto read = files::readTextFile (folder.getChildFile (indexName), indexFileLimit);
 
         if (read.refusal.isNotEmpty())
             log ("Refused " + read.refusal);
 
-        for (const auto& line : juce::StringArray::fromLines (read.text()))
+        for (const auto& line : juce::StringArray::fromLines (read.text))
         {
             const auto firstTab = line.indexOfChar ('\t');
             const auto secondTab = firstTab < 0 ? -1 : line.indexOfChar (firstTab + 1, '\t');

@@ -53,13 +53,13 @@ namespace quelvora::QuelvoraProtectedAssets
             // One row of a few hundred bytes for each pack of the library and for up to maxForeignRows
             // others; the table lives in the cache folder, which only this program writes.
             constexpr files::ReadLimit tableFileLimit { 64 * 1024 * 1024, files::Links::refuse };
-            const auto read = files::readFile (file, tableFileLimit);
+            const auto read = files::readTextFile (file, tableFileLimit);
             Table table;
 
             if (read.refusal.isNotEmpty())
                 juce::Logger::writeToLog ("[ASSETS] Refused " + read.refusal);
 
-            for (const auto& line : juce::StringArray::fromLines (read.text()))
+            for (const auto& line : juce::StringArray::fromLines (read.text))
             {
                 const auto fields = tabFields (line);
                 if (fields.size() != 4 || fields[2].length() != 64)

@@ -96,12 +96,12 @@ namespace quelvora
             // One identifier, in the Settings folder that only this program writes.
             constexpr files::ReadLimit installationIdLimit { 4096, files::Links::refuse };
             const auto file = settingsFolder.getChildFile (installationIdFileName);
-            const auto read = files::readFile (file, installationIdLimit);
+            const auto read = files::readTextFile (file, installationIdLimit);
 
             if (read.refusal.isNotEmpty())
                 juce::Logger::writeToLog ("[CRASH] Refused " + read.refusal);
 
-            const auto existing = read.text().trim();
+            const auto existing = read.text.trim();
 
             if (isIdentifier (existing))
                 return existing;

@@ -28,13 +28,13 @@ namespace
         read or parsed. */
     std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file, juce::String& text, juce::String& refusal)
     {
-        const auto read = quelvora::files::readFile (file, catalogueLimit.read);
+        const auto read = quelvora::files::readTextFile (file, catalogueLimit.read);
         refusal = read.refusal;
 
         if (! read.wasRead())
             return {};
 
-        text = read.text();
+        text = read.text;
         auto parsed = quelvora::files::parseXmlText (text, catalogueLimit.maxDepth);
 
         if (parsed.refusal.isNotEmpty())
@@ -145,11 +145,15 @@ namespace
         return holdsExactly (written.getFile(), text) && written.overwriteTargetFileWithTemporary();
     }
 
-    /** The bytes of a file parse as a catalogue, read as the framework reads an XML file. */
+    /** The bytes of a file parse as a catalogue, decoded as every file's text is. */
     bool isCatalogue (const juce::MemoryBlock& bytes)
     {
-        const auto text = juce::MemoryInputStream (bytes, false).readEntireStreamAsString();
-        const auto root = quelvora::files::parseXmlText (text, catalogueLimit.maxDepth).root;
+        const auto decoded = quelvora::files::decodeText (bytes.getData(), bytes.getSize());
+
+        if (decoded.fault.isNotEmpty())
+            return false;
+
+        const auto root = quelvora::files::parseXmlText (decoded.text, catalogueLimit.maxDepth).root;
         return root != nullptr && root->hasTagName (catalogueTag);
     }
 }

@@ -126,13 +126,13 @@ namespace quelvora::scannerlist
         // A list of paths or keys: a megabyte holds thousands of lines.
         constexpr quelvora::files::ReadLimit listFileLimit { 1024 * 1024, quelvora::files::Links::refuse };
 
-        const auto read = quelvora::files::readFile (file, listFileLimit);
+        const auto read = quelvora::files::readTextFile (file, listFileLimit);
         juce::StringArray lines;
 
         if (read.refusal.isNotEmpty())
             juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + read.refusal);
         else if (read.wasRead())
-            lines.addLines (read.text());
+            lines.addLines (read.text);
 
         return lines;
     }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <optional>
 
 #include <sys/stat.h>
@@ -166,26 +168,43 @@ TEST (BoundedFileReading, XmlNestingCountsOnlyRealElementLevels)
 TEST (BoundedFileReading, NoTextThatPassesMakesTheFrameworkNestDeeper)
 {
     // Documents of whole constructs that hide tags (comments, CDATA, quoted values, instructions) and of
-    // loose pieces where a walk and the framework's reader could part ways; fixed seeds, so a failure
-    // repeats.
+    // loose pieces where a walk and the framework's reader could part ways, among them bytes that are
+    // not strict UTF-8: overlong forms of '<', '>', '/', '"' and '?', which the framework's decoding
+    // reads as those characters, a surrogate, a character above U+10FFFF, stray and cut-short
+    // sequences. The string holds the bytes as they are, as a string made from a plug-in's bytes does.
+    // Fixed seeds, so a failure repeats.
     const char* const pieces[] = { "<a>", "<a>", "<a>", "</a>", "</a>", "<a/>", "<b x=\"<a>\">", "<b x='\"<a>'>",
                                    "<b y=\"&amp;>\"/>", "<!-- <a> -->", "<![CDATA[<a>]]>", "<?p <a>?>", "&amp;", "&#60;",
                                    "t", " ", "<!--", "-->", "\"", "'", "&z", ";", "&#x", "<", ">", "/>", "=" };
+    const char* const notText[] = { "\xc0\xbc" "a>", "\xc0\xbc" "a\xc0\xbe", "\xe0\x80\xbc" "a>", "\xf0\x80\x80\xbc" "a>",
+                                   "\xc0\xbc\xc0\xaf" "a>", "\xc0\xa2", "\xc0\xbc?p?>", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                   "\x80", "\xe2\x82", "\xfe", "\xc3\xa9", "\xe2\x82\xac" };
     constexpr int maxDepth = 4;
-    int passedAtTheBound = 0;
+    int passedAtTheBound = 0, refusedAsText = 0;
 
-    for (int seed = 1; seed <= 5000; ++seed)
+    for (int seed = 1; seed <= 10000; ++seed)
     {
+        // Every other document mixes in bytes that are not text.
         juce::Random random (seed);
-        juce::String text ("<r>");
+        std::string bytes ("<r>");
 
         for (int n = random.nextInt ({ 1, 40 }); --n >= 0;)
-            text << pieces[random.nextInt ((int) std::size (pieces))];
+            bytes += seed % 2 == 0 && random.nextInt (4) == 0 ? notText[random.nextInt ((int) std::size (notText))]
+                                                              : pieces[random.nextInt ((int) std::size (pieces))];
 
         // Whatever is still open is closed, so that the framework has a document to give back.
-        text << juce::String::repeatedString ("</a>", 41);
+        for (int n = 0; n < 41; ++n)
+            bytes += "</a>";
 
-        if (files::checkXmlNesting (text, maxDepth).failed())
+        const juce::String text (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+        const auto check = files::checkXmlNesting (text, maxDepth);
+
+        // Bytes the strict decoding refuses are refused by the walk too, whatever else they hold.
+        const auto decoded = files::decodeText (bytes.data(), bytes.size());
+        EXPECT_TRUE (decoded.fault.isEmpty() || check.failed()) << bytes;
+        refusedAsText += decoded.fault.isNotEmpty() ? 1 : 0;
+
+        if (check.failed())
             continue;
 
         if (const auto root = juce::parseXML (text))
@@ -195,8 +214,10 @@ TEST (BoundedFileReading, NoTextThatPassesMakesTheFrameworkNestDeeper)
         }
     }
 
-    // The soup does reach the bound, or the comparison above would prove nothing.
+    // The soup does reach the bound and does hold bytes that are not text, or the comparison above
+    // would prove nothing.
     EXPECT_GT (passedAtTheBound, 20);
+    EXPECT_GT (refusedAsText, 2000);
 }
 
 TEST (BoundedFileReading, XmlAtTheBoundParsesToThatDepth)
@@ -261,6 +282,120 @@ TEST (BoundedFileReading, JsonNestingIgnoresBracketsInsideStrings)
     const auto refused = files::parseJsonText (repeated ("[", 3) + repeated ("]", 3), 2);
     EXPECT_TRUE (refused.value.isVoid());
     EXPECT_TRUE (refused.refusal.contains ("deeper than 2")) << refused.refusal;
+}
+
+TEST (BoundedFileReading, JsonNestingReadsTheCharactersTheFrameworkReads)
+{
+    // Random documents in which some brackets, quotes and backslashes are written in an overlong form,
+    // which the framework's decoding reads as the character itself: a walk that counted bytes would
+    // see fewer levels than the framework builds. Fixed seeds.
+    const std::pair<char, const char*> overlongForms[] = { { '[', "\xc1\x9b" }, { ']', "\xc1\x9d" }, { '{', "\xc1\xbb" },
+                                                           { '}', "\xc1\xbd" }, { '"', "\xc0\xa2" }, { '\\', "\xc1\x9c" } };
+    constexpr int maxDepth = 3;
+    int disguisedDeeper = 0;
+
+    for (int seed = 1; seed <= 2000; ++seed)
+    {
+        juce::Random random (seed);
+        const auto plain = randomJsonContainer (random, 6).toStdString();
+        std::string bytes;
+        bool disguised = false;
+
+        for (const auto c : plain)
+        {
+            const auto* form = std::find_if (std::begin (overlongForms), std::end (overlongForms), [c] (const auto& f) { return f.first == c; });
+
+            if (form != std::end (overlongForms) && random.nextInt (4) == 0)
+            {
+                bytes += form->second;
+                disguised = true;
+            }
+            else
+            {
+                bytes += c;
+            }
+        }
+
+        const juce::String text (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+        const auto check = files::checkJsonNesting (text, maxDepth);
+        juce::var value;
+        const auto frameworkDepth = juce::JSON::parse (text, value).wasOk() ? valueDepth (value) : 0;
+
+        if (disguised)
+        {
+            EXPECT_TRUE (check.failed()) << bytes;
+            disguisedDeeper += frameworkDepth > maxDepth ? 1 : 0;
+        }
+        else
+        {
+            EXPECT_EQ (check.wasOk(), frameworkDepth <= maxDepth) << bytes;
+        }
+
+        if (check.wasOk())
+        {
+            EXPECT_LE (frameworkDepth, maxDepth) << bytes;
+        }
+    }
+
+    // The disguise does hide levels the framework builds, or the comparison would prove nothing.
+    EXPECT_GT (disguisedDeeper, 100);
+}
+
+//==============================================================================
+struct DecodingCase
+{
+    const char* name;
+    std::string bytes;
+    const char* text;       // what the bytes decode to, as UTF-8; nullptr when they are refused
+    const char* fault;      // the start of the refusal
+};
+
+TEST (BoundedFileReading, TextIsDecodedOnlyInItsShortestForm)
+{
+    using namespace std::string_literals;
+
+    const DecodingCase cases[] = {
+        { "ASCII", "<a x='1'/>", "<a x='1'/>", nullptr },
+        { "two, three and four bytes at their bounds", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+          "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", nullptr },
+        { "the last characters before and the first after the surrogates", "\xed\x9f\xbf\xee\x80\x80", "\xed\x9f\xbf\xee\x80\x80", nullptr },
+        { "a UTF-8 byte-order mark is dropped", "\xef\xbb\xbf<r/>", "<r/>", nullptr },
+        { "UTF-16 little-endian with a pair", "\xff\xfe<\0\x3d\xd8\x00\xde"s, "<\xf0\x9f\x98\x80", nullptr },
+        { "UTF-16 big-endian", "\xfe\xff\0<\0r\0/\0>"s, "<r/>", nullptr },
+        { "an empty file", "", "", nullptr },
+        { "'<' in two bytes", "<r>\xc0\xbc" "a>", nullptr, "holds an overlong UTF-8 sequence at byte 3" },
+        { "'[' in two bytes", "\xc1\x9b", nullptr, "holds an overlong UTF-8 sequence at byte 0" },
+        { "'<' in three bytes", "\xe0\x80\xbc", nullptr, "holds an overlong UTF-8 sequence at byte 0" },
+        { "'<' in four bytes", "ab\xf0\x80\x80\xbc", nullptr, "holds an overlong UTF-8 sequence at byte 2" },
+        { "U+0800 in four bytes", "\xf0\x80\xa0\x80", nullptr, "holds an overlong UTF-8 sequence at byte 0" },
+        { "a surrogate", "\xed\xa0\x80", nullptr, "holds a surrogate written as UTF-8 at byte 0" },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", nullptr, "holds a character above U+10FFFF at byte 0" },
+        { "a lead byte of five", "\xf8\x88\x80\x80\x80", nullptr, "holds a byte that starts no UTF-8 character at byte 0" },
+        { "a lone continuation byte", "a\x80", nullptr, "holds a byte that starts no UTF-8 character at byte 1" },
+        { "a single byte above ASCII", "\xe9", nullptr, "ends inside a UTF-8 sequence at byte 0" },
+        { "a sequence cut short by ASCII", "\xe2\x82<", nullptr, "holds a UTF-8 sequence cut short at byte 0" },
+        { "a NUL", "<r/>\0<r>"s, nullptr, "holds a NUL character at byte 4" },
+        { "UTF-16 with a lone high surrogate", "\xff\xfe\x3d\xd8<\0"s, nullptr, "holds a surrogate outside a UTF-16 pair at byte 2" },
+        { "UTF-16 with a lone low surrogate", "\xfe\xff\xde\x00"s, nullptr, "holds a surrogate outside a UTF-16 pair at byte 2" },
+        { "UTF-16 of an odd length", "\xff\xfe<\0r"s, nullptr, "ends inside a UTF-16 unit at byte 4" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto decoded = files::decodeText (c.bytes.data(), c.bytes.size());
+
+        if (c.text != nullptr)
+        {
+            EXPECT_TRUE (decoded.fault.isEmpty()) << decoded.fault;
+            EXPECT_EQ (std::string (decoded.text.toRawUTF8()), std::string (c.text));
+        }
+        else
+        {
+            EXPECT_EQ (decoded.fault, c.fault);
+            EXPECT_TRUE (decoded.text.isEmpty());
+        }
+    }
 }
 
 //==============================================================================
@@ -335,7 +470,7 @@ TEST_F (FileKinds, OnlyRegularFilesWithinTheBoundAreRead)
 
         if (c.expected == Outcome::read)
         {
-            EXPECT_EQ (read.text(), "0123456789");
+            EXPECT_EQ (juce::String::createStringFromData (read.bytes.getData(), (int) read.bytes.getSize()), "0123456789");
         }
         else
         {

@@ -162,6 +162,7 @@ namespace
         int typesLoaded;
         const char* reason;        // why the log line says the planted file was refused
         const char* fallBack;      // how the log line ends
+        std::string bytes = {};    // planted as they are in place of the kind, when given
     };
 }
 
@@ -176,6 +177,13 @@ TEST_F (DatabaseStore, HostileCatalogueFilesAreRefusedLikeUnparsableOnes)
         { "FIFO backup", "backup", Hostile::fifo, false, 0, " is not a regular file", "" },
         { "nested set-aside file", "set-aside", Hostile::nested, false, 0, " nests elements deeper than 8 levels", "" },
         { "set-aside file linked to /dev/zero", "set-aside", Hostile::linkToDevZero, false, 0, " is a symbolic link", "" },
+        { "overlong nested database, valid backup", "database", Hostile::nested, true, 2, " holds an overlong UTF-8 sequence at byte 14",
+          "; the catalogue is loaded from the backup", quelvora::test::overlongNestedXml ("KNOWNPLUGINS", "a", 30000) },
+        { "looping database, no backup", "database", Hostile::nested, false, 0, " holds an overlong UTF-8 sequence at byte 14",
+          "; the catalogue starts empty", quelvora::test::loopingXml ("KNOWNPLUGINS") },
+        { "looping backup", "backup", Hostile::nested, false, 0, " holds an overlong UTF-8 sequence", "", quelvora::test::loopingXml ("KNOWNPLUGINS") },
+        { "overlong nested set-aside file", "set-aside", Hostile::nested, false, 0, " holds an overlong UTF-8 sequence", "",
+          quelvora::test::overlongNestedXml ("KNOWNPLUGINS", "PLUGIN", 30000) },
     };
 
     for (const auto& c : cases)
@@ -203,7 +211,8 @@ TEST_F (DatabaseStore, HostileCatalogueFilesAreRefusedLikeUnparsableOnes)
             ASSERT_TRUE (store.databaseFile.deleteFile());
         }
 
-        ASSERT_TRUE (quelvora::test::plant (c.kind, target, quelvora::test::deeplyNestedXml ("KNOWNPLUGINS", "PLUGIN", 30000)));
+        ASSERT_TRUE (c.bytes.empty() ? quelvora::test::plant (c.kind, target, quelvora::test::deeplyNestedXml ("KNOWNPLUGINS", "PLUGIN", 30000))
+                                     : quelvora::test::plantBytes (target, c.bytes));
 
         quelvora::test::CapturedLog log;
         QuelvoraPluginDatabaseStore reloaded;

@@ -50,10 +50,8 @@ namespace
 
     /** The number of distinct audio classes that a bundle's module information lists, or -1 when the
         bundle has no readable module information. */
-    int audioClassCount (const juce::File& bundle)
+    int audioClassCount (const juce::File& moduleInfo)
     {
-        const auto moduleInfo = bundle.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("moduleinfo.json");
-
         // Module information is part of a plug-in bundle, which may reach it through a link; it lists
         // classes and their compatibility, four levels at the deepest, and a few kilobytes per class.
         constexpr quelvora::files::DocumentLimit moduleInfoLimit { { 4 * 1024 * 1024, quelvora::files::Links::follow }, 16 };
@@ -105,6 +103,16 @@ bool QuelvoraPluginScanner::isHostablePath (const juce::String& formatName, cons
     return false;
 }
 
+juce::File QuelvoraPluginScanner::moduleInformationFile (const juce::String& path)
+{
+    const auto file = fileForPath (path);
+
+    if (file.getFileExtension().toLowerCase() != ".vst3" || ! file.isDirectory())
+        return {};
+
+    return file.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("moduleinfo.json");
+}
+
 bool QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (const juce::String& path)
 {
     const auto file = fileForPath (path);
@@ -112,7 +120,7 @@ bool QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (const juce::St
     if (file.getFileExtension().toLowerCase() != ".vst3")
         return false;
 
-    if (file.isDirectory() && audioClassCount (file) > 1)
+    if (file.isDirectory() && audioClassCount (moduleInformationFile (path)) > 1)
         return true;
 
     const auto name = file.getFileNameWithoutExtension().toLowerCase();

@@ -173,14 +173,7 @@ bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String
     if (file.isNotEmpty() && ! (dontRescan && list.isListingUpToDate (file, format)))
     {
         nameOfPlugin = format.getNameOfPluginFromIdentifier (file);
-
-        {
-            const juce::ScopedLock sl (pedalFileLock());
-            auto entries = readPedal (pedal);
-            entries.removeString (file);
-            entries.add (file);
-            writePedal (pedal, entries);
-        }
+        addToPedal (pedal, file);
 
         juce::OwnedArray<juce::PluginDescription> found;
         list.scanAndAddFile (file, dontRescan, found, format);
@@ -210,6 +203,15 @@ void QuelvoraPluginDirectoryScanner::applyPedalBlacklisting (juce::KnownPluginLi
 {
     for (const auto& entry : readPedal (pedalFile))
         listToApplyTo.addToBlacklist (entry);
+}
+
+void QuelvoraPluginDirectoryScanner::addToPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier)
+{
+    const juce::ScopedLock sl (pedalFileLock());
+    auto entries = readPedal (pedalFile);
+    entries.removeString (fileOrIdentifier);
+    entries.add (fileOrIdentifier);
+    writePedal (pedalFile, entries);
 }
 
 bool QuelvoraPluginDirectoryScanner::removeFromPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier)

@@ -52,6 +52,10 @@ public:
     /** Blacklists every entry of the pedal file. */
     static void applyPedalBlacklisting (juce::KnownPluginList& list, const juce::File& pedalFile);
 
+    /** Puts one entry (exact text) at the end of the pedal file, where it is listed once, before this
+        process does anything with the file that a hostile file could end the process with. */
+    static void addToPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier);
+
     /** Takes one entry (exact text) out of the pedal file; true when it was listed. */
     static bool removeFromPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier);
 

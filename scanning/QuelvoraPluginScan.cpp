@@ -52,7 +52,18 @@ namespace quelvora::scan
                     continue;
                 }
 
+                // The container test reads a bundle's module information in this process: the pedal
+                // names the bundle meanwhile, so one that ends the scanner is quarantined like a
+                // plug-in that does.
+                const auto readsBundleFile = QuelvoraPluginScanner::moduleInformationFile (next).existsAsFile();
+
+                if (readsBundleFile)
+                    QuelvoraPluginDirectoryScanner::addToPedal (pedal, next);
+
                 const auto container = QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (next);
+
+                if (readsBundleFile)
+                    QuelvoraPluginDirectoryScanner::removeFromPedal (pedal, next);
 
                 if (! rescanVerified && ! container && Live::list (scanner).getTypeForFile (next) != nullptr)
                 {

@@ -166,6 +166,10 @@ public:
     /** Whether a path looks like a VST3 bundle holding many plug-ins (a shell, suite or collection). */
     static bool isLikelyMultiPluginVST3ContainerPath (const juce::String& path);
 
+    /** The module information file that isLikelyMultiPluginVST3ContainerPath reads for a path, whether
+        or not it exists; none for a path that is not a ".vst3" folder. */
+    static juce::File moduleInformationFile (const juce::String& path);
+
     /** The scan worker role: true when "--plugin-scan-worker" is one of the options, with the process's
         return value set. */
     static bool runIsolatedWorker (const juce::String& commandLine);

@@ -5,6 +5,7 @@
 
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/HostileFiles.h"
 
 #include <atomic>
 #include <fstream>
@@ -131,27 +132,126 @@ TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheB
     EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (effect));
 }
 
-TEST_F (WholeScanTest, APluginWritingADeeplyNestedResultFailsAndTheScanGoesOn)
+TEST_F (WholeScanTest, APluginWritingAHostileResultFailsAndTheScanGoesOn)
 {
-    // The plug-in's library, once loaded by the worker, writes a document 200,000 levels deep where the
-    // worker's result belongs and ends the worker as a success; the scanner reading it recursively
-    // would overflow its own stack.
-    const auto hostile = installVst3 ("QuelvoraNestingOutputPlugin");
+    // Each plug-in's library, once loaded by the worker, writes a document where the worker's result
+    // belongs and ends the worker as a success: nested 200,000 levels deep, the same with its tags
+    // written in overlong UTF-8 (plain text to a reader of bytes), and a short one hidden the same way
+    // on which the framework's reader never ends. The scanner reading any of them with the framework's
+    // reader would overflow its own stack or stay in the parser for ever.
+    const struct
+    {
+        const char* fixture;
+        const char* reason;
+    } hostileResults[] = {
+        { "QuelvoraNestingOutputPlugin", "nests elements deeper than 8 levels" },
+        { "QuelvoraOverlongOutputPlugin", "holds an overlong UTF-8 sequence at byte 61" },
+        { "QuelvoraLoopingOutputPlugin", "holds an overlong UTF-8 sequence at byte 61" },
+    };
+
+    std::map<juce::String, const char*> reasons;
+
+    for (const auto& hostile : hostileResults)
+        reasons[installVst3 (hostile.fixture)] = hostile.reason;
+
     const auto effect = installVst3 ("QuelvoraTestEffect");
     CapturedLog log;
 
     scanAll();
 
     auto records = recordsByPath();
-    EXPECT_EQ (records[hostile].status, ScanStatus::failed);
-    EXPECT_EQ (records[hostile].detail, "Worker returned malformed metadata");
+    const auto refusals = log.lines().joinIntoString ("\n");
+
+    for (const auto& [hostile, reason] : reasons)
+    {
+        SCOPED_TRACE (hostile);
+        EXPECT_EQ (records[hostile].status, ScanStatus::failed);
+        EXPECT_EQ (records[hostile].detail, "Worker returned malformed metadata");
+        EXPECT_FALSE (filesOf (*catalogueOnDisk()).contains (hostile));
+        EXPECT_TRUE (scanner->blacklistedFiles().contains (hostile));
+
+        const auto start = refusals.indexOf ("[PLUGIN SCANNER] Refused the scan worker's result for " + hostile + ": ");
+        ASSERT_GE (start, 0) << refusals;
+        EXPECT_TRUE (refusals.substring (start).upToFirstOccurrenceOf ("\n", false, false).contains (reason)) << refusals;
+    }
+
     EXPECT_EQ (records[effect].status, ScanStatus::valid);
     EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (effect));
-    EXPECT_FALSE (filesOf (*catalogueOnDisk()).contains (hostile));
+}
 
-    const auto refusals = log.lines().joinIntoString ("\n");
-    EXPECT_TRUE (refusals.contains ("[PLUGIN SCANNER] Refused the scan worker's result for " + hostile + ": ")) << refusals;
-    EXPECT_TRUE (refusals.contains ("nests elements deeper than 8 levels")) << refusals;
+namespace
+{
+    /** Keeps every line written to the framework's logger together with the entries the pedal file
+        held when the line was written. */
+    class PedalWatchingLog : public juce::Logger
+    {
+    public:
+        explicit PedalWatchingLog (const juce::File& pedalToWatch)
+            : pedal (pedalToWatch), previous (juce::Logger::getCurrentLogger())
+        {
+            juce::Logger::setCurrentLogger (this);
+        }
+
+        ~PedalWatchingLog() override { juce::Logger::setCurrentLogger (previous); }
+
+        std::vector<std::pair<juce::String, juce::StringArray>> linesWithPedal() const
+        {
+            const juce::ScopedLock sl (lock);
+            return lines;
+        }
+
+    private:
+        void logMessage (const juce::String& message) override
+        {
+            const juce::ScopedLock sl (lock);
+            lines.emplace_back (message, QuelvoraPluginDirectoryScanner::readPedal (pedal));
+        }
+
+        const juce::File pedal;
+        juce::Logger* previous;
+        juce::CriticalSection lock;
+        std::vector<std::pair<juce::String, juce::StringArray>> lines;
+    };
+}
+
+TEST_F (WholeScanTest, ABundleWithHostileModuleInformationIsExaminedWhileThePedalNamesIt)
+{
+    // An aborting bundle whose module information holds 200,000 opening brackets written in overlong
+    // UTF-8: an array nested that deep to the framework's JSON reader, which the scanner's own
+    // container test would run into before any worker starts.
+    const auto hostile = installVst3 ("QuelvoraAbortingPlugin", "QuelvoraOverlongModuleInfo");
+    const auto effect = installVst3 ("QuelvoraTestEffect");
+    const auto moduleInfo = QuelvoraPluginScanner::moduleInformationFile (hostile);
+    ASSERT_TRUE (plantBytes (moduleInfo, "{\"Classes\":" + overlongNestedJson (200000) + "}"));
+
+    PedalWatchingLog log (quelvora::scan::pedalFile (*scanner));
+    scanAll();
+
+    auto records = recordsByPath();
+    EXPECT_EQ (records[hostile].status, ScanStatus::crashed);
+    EXPECT_TRUE (scanner->blacklistedFiles().contains (hostile));
+    EXPECT_EQ (records[effect].status, ScanStatus::valid);
+
+    // Every reading of the file is refused. The first two are the scan's own examination of the bundle
+    // (the container test before the duplicate decision, and the watchdog's choice), and each happens
+    // while the pedal names the bundle: had the reading ended the scanner, the next start would have
+    // quarantined it. Later passes read it again while they review the blacklist.
+    const auto refusal = "[PLUGIN SCANNER] Refused " + moduleInfo.getFullPathName() + " holds an overlong UTF-8 sequence at byte 12";
+    std::vector<bool> pedalNamedIt;
+
+    for (const auto& [line, pedalEntries] : log.linesWithPedal())
+    {
+        if (line.contains (moduleInfo.getFullPathName()))
+        {
+            EXPECT_EQ (line, refusal);
+            pedalNamedIt.push_back (pedalEntries.contains (hostile));
+        }
+    }
+
+    ASSERT_GE (pedalNamedIt.size(), 2u);
+    EXPECT_TRUE (pedalNamedIt[0]);
+    EXPECT_TRUE (pedalNamedIt[1]);
+    EXPECT_TRUE (QuelvoraPluginDirectoryScanner::readPedal (quelvora::scan::pedalFile (*scanner)).isEmpty());
 }
 
 TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogueBack)

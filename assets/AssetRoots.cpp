@@ -103,9 +103,7 @@ namespace quelvora::QuelvoraProtectedAssets
         bool readManifest (const juce::File& root, const juce::File& manifest, EntryCollector& collector,
                            bool& hasFormat2, juce::int64& latestFormat2Time, const StopCheck& shouldStop)
         {
-            if (fileDigest (manifest).isEmpty())
-                return false;
-
+            // The document is read once, within its bound; a file that cannot be read parses to nothing.
             const auto document = files::parseJsonFile (manifest, manifestLimit);
             const auto& parsed = document.value;
 
@@ -296,7 +294,7 @@ namespace quelvora::QuelvoraProtectedAssets
             const auto metadata = root.getChildFile (metadataRelativePath);
             if (metadataFile == juce::File() && metadata.existsAsFile())
             {
-                if (fileDigest (metadata).isEmpty())
+                if (boundedFileDigest (metadata, metadataFileLimit).isEmpty())
                     return false;
                 metadataFile = metadata;
             }

@@ -41,7 +41,7 @@ namespace quelvora::QuelvoraProtectedAssets
             juce::String text ("QPAK-CONTENT-1\n");
 
             if (metadataFile.existsAsFile())
-                text << "metadata|" << fileDigest (metadataFile) << "\n";
+                text << "metadata|" << boundedFileDigest (metadataFile, metadataFileLimit) << "\n";
 
             for (size_t i = 0; i < entries.size(); ++i)
                 text << entries[i].path << "|" << juce::String (entries[i].size) << "|" << tags[i] << "\n";
@@ -130,7 +130,11 @@ namespace quelvora::QuelvoraProtectedAssets
 
                 const auto publishedMetadata = published.getChildFile (metadataAssetPath);
                 if (metadataFile.existsAsFile())
-                    return fileDigest (metadataFile) == fileDigest (publishedMetadata, files::Links::refuse);
+                {
+                    const auto digest = boundedFileDigest (metadataFile, metadataFileLimit);
+                    return digest.isNotEmpty()
+                           && digest == boundedFileDigest (publishedMetadata, { metadataFileLimit.maxBytes, files::Links::refuse });
+                }
 
                 return ! publishedMetadata.exists();
             }
@@ -258,7 +262,12 @@ namespace quelvora::QuelvoraProtectedAssets
                 if (createLibraryFolder (staging, target.getParentDirectory()).failed() || ! removeNonFolder (target))
                     return false;
 
-                return metadataFile.copyFileTo (target);
+                // The copy is of what was read within the bound, so the file cannot grow while it is copied.
+                const auto read = files::readFile (metadataFile, metadataFileLimit);
+                if (read.refusal.isNotEmpty())
+                    log ("Refused " + read.refusal);
+
+                return read.wasRead() && target.replaceWithData (read.bytes.getData(), read.bytes.getSize());
             }
 
             bool writeIndex() const

@@ -77,6 +77,16 @@ namespace quelvora::QuelvoraProtectedAssets
         return in != nullptr ? streamDigest (*in) : juce::String();
     }
 
+    juce::String boundedFileDigest (const juce::File& file, const files::ReadLimit& limit)
+    {
+        const auto read = files::readFile (file, limit);
+
+        if (read.refusal.isNotEmpty())
+            juce::Logger::writeToLog ("[ASSETS] Refused " + read.refusal);
+
+        return read.wasRead() ? hexOf (juce::SHA256 (read.bytes).getRawData()) : juce::String();
+    }
+
     juce::MemoryBlock authenticationTag (const juce::String& key, const juce::String& contentHexDigest,
                                          const juce::String& assetPath)
     {

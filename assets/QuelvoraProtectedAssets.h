@@ -53,6 +53,14 @@ namespace quelvora::QuelvoraProtectedAssets
     /** The hex SHA-256 of the whole file; empty when the file cannot be opened or is refused. */
     juce::String fileDigest (const juce::File& file, files::Links links = files::Links::follow);
 
+    /** The library's metadata file is a small JSON document of the user's, which may reach it through a
+        link; it is read within this bound before anything hashes or copies it. */
+    constexpr files::ReadLimit metadataFileLimit { 16 * 1024 * 1024, files::Links::follow };
+
+    /** The hex SHA-256 of a file read whole within the limit, so that a sparse or growing file costs
+        no more than the bound; empty when the file is missing, refused or larger. */
+    juce::String boundedFileDigest (const juce::File& file, const files::ReadLimit& limit);
+
     /** The raw authentication tag of a file's content: the digest of key + its hex digest + its path. */
     juce::MemoryBlock authenticationTag (const juce::String& key, const juce::String& contentHexDigest,
                                          const juce::String& assetPath);

@@ -2,6 +2,13 @@
 // loose packs and their filter, duplicates by time, and the malformed inputs that fail a collection.
 #include "tests/assets/ProtectedAssetsTestSupport.h"
 #include "app/QuelvoraUserDataPaths.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/WaitUntil.h"
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
 
 using namespace quelvora::test;
 using namespace quelvora::test::assets;
@@ -252,6 +259,85 @@ TEST (MountEntries, MalformedInputFailsTheWholeCollection)
 
         std::vector<pa::MountEntry> entries;
         EXPECT_FALSE (collect ({ root }, entries)) << c.name;
+    }
+}
+
+namespace
+{
+    /** Keeps extending a file with holes, far faster than anything can read it, until stopped: a file
+        whose end a reader that goes on to the end never reaches. */
+    class GrowingFile
+    {
+    public:
+        explicit GrowingFile (const juce::File& file) : path (file.getFullPathName().toStdString())
+        {
+            grower = std::thread ([this]
+            {
+                constexpr off_t step = 64 * 1024 * 1024, largest = (off_t) 1 << 40;
+
+                for (off_t size = step; ! stop && size < largest; size += step)
+                    if (::truncate (path.c_str(), size) != 0)
+                        break;
+            });
+        }
+
+        ~GrowingFile()
+        {
+            stop = true;
+            grower.join();
+        }
+
+    private:
+        const std::string path;
+        std::atomic<bool> stop { false };
+        std::thread grower;
+    };
+}
+
+TEST (MountEntries, ManifestsAndMetadataAreReadWithinTheirBoundBeforeAnythingHashesThem)
+{
+    // A sparse file of a gibibyte reads as that many zeros, and a growing one never ends: hashed whole
+    // before the bound is checked, the first takes many seconds and the second never returns.
+    const char* const places[] = { ".quelvora_asset_manifest.json", ".quelvora_asset_manifests/a.json",
+                                   "InstrumentLibrary/library_manifest.json" };
+
+    for (const auto* place : places)
+    {
+        for (const auto growing : { false, true })
+        {
+            SCOPED_TRACE (juce::String (place) + (growing ? ", growing" : ", sparse"));
+            ScratchFolder scratch;
+            const auto root = scratch / "root";
+            writeLibraryPack (root, { "ok.qpak", "Assets/UI/a.png", bytesOf ("x") });
+
+            if (juce::String (place) != ".quelvora_asset_manifest.json")
+            {
+                ASSERT_TRUE (writeText (root / ".quelvora_asset_manifest.json",
+                                        R"({ "format": "QPAK-FILES-1", "entries": [ { "protected": "ok.qpak", "original": "Assets/UI/a.png", "size": 1 } ] })"));
+            }
+
+            const auto hostile = root / place;
+            ASSERT_TRUE (writeText (hostile, "{"));
+            std::unique_ptr<GrowingFile> grower;
+
+            // The growing file is taken once it has outgrown the bound, and it keeps growing while it
+            // is read.
+            if (growing)
+            {
+                grower = std::make_unique<GrowingFile> (hostile);
+                ASSERT_TRUE (waitUntil ([&] { return hostile.getSize() > pa::metadataFileLimit.maxBytes; }));
+            }
+            else
+                ASSERT_EQ (::truncate (hostile.getFullPathName().toRawUTF8(), (off_t) 1 << 30), 0);
+
+            CapturedLog log;
+            std::vector<pa::MountEntry> entries;
+            juce::File metadata;
+            EXPECT_FALSE (collect ({ root }, entries, metadata));
+
+            EXPECT_EQ (log.count ("[ASSETS] Refused " + hostile.getFullPathName() + " is larger than 16777216 bytes"), 1)
+                << log.lines().joinIntoString ("\n");
+        }
     }
 }
 

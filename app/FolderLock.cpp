@@ -128,9 +128,15 @@ namespace quelvora
 
     FolderLock::~FolderLock()
     {
-        // Closing the only descriptor of the open file releases the lock.
+        // Closing the only descriptor of the open file releases the lock; the note goes first, while
+        // the lock still keeps others out.
         if (descriptor >= 0)
+        {
+            if (noted)
+                ::ftruncate (descriptor, 0);
+
             ::close (descriptor);
+        }
     }
 
     bool FolderLock::isHeldElsewhere (const juce::File& folder, const juce::String& lockName)
@@ -151,11 +157,12 @@ namespace quelvora
             return false;
 
         const auto size = note.getNumBytesAsUTF8();
+        noted = true;
         return ::ftruncate (descriptor, 0) == 0
             && ::pwrite (descriptor, note.toRawUTF8(), size, 0) == (ssize_t) size;
     }
 
-    juce::String FolderLock::noteOfHolder (const juce::File& folder, const juce::String& lockName)
+    juce::String FolderLock::noteOf (const juce::File& folder, const juce::String& lockName)
     {
         const auto opened = openLockFile (folder.getChildFile (lockName).getFullPathName(), O_RDONLY);
 
@@ -165,7 +172,7 @@ namespace quelvora
         char bytes[maxNoteBytes];
         ssize_t read = -1;
 
-        if (refusalOf (opened).isEmpty() && tryLock (opened) == EWOULDBLOCK)
+        if (refusalOf (opened).isEmpty())
             read = ::pread (opened, bytes, sizeof (bytes), 0);
 
         ::close (opened);

@@ -46,12 +46,14 @@ namespace quelvora
         static bool isHeldElsewhere (const juce::File& folder, const juce::String& lockName);
 
         /** While held, replaces the lock file's content by a short note (at most maxNoteBytes of UTF-8)
-            that tells others what the holder works on; false when it is not held or the write fails. */
+            that tells others what the holder works on; false when it is not held or the write fails.
+            The note is cleared when this object lets go of the lock. */
         bool setNote (const juce::String& note);
 
-        /** The note of the lock's holder; empty when nobody holds the lock at this moment, so that a
-            note its holder left behind when it ended says nothing. */
-        static juce::String noteOfHolder (const juce::File& folder, const juce::String& lockName);
+        /** The note in the lock file: what its holder works on. Reading it takes no lock, so it never
+            stands in the way of a process taking the lock; a holder that was killed leaves its note
+            behind until the next holder writes its own. */
+        static juce::String noteOf (const juce::File& folder, const juce::String& lockName);
 
         static constexpr size_t maxNoteBytes = 256;
 
@@ -59,6 +61,7 @@ namespace quelvora
         //==============================================================================
         int descriptor = -1;
         State current = State::unusable;
+        bool noted = false;
         juce::String why;
 
         JUCE_DECLARE_NON_COPYABLE (FolderLock)

@@ -31,8 +31,8 @@ namespace quelvora
         return lock != nullptr && lock->setNote (record.getFileName());
     }
 
-    juce::String CrashStoreLock::reportOfHolder (const juce::File& storeFolder, const char* lockName)
+    juce::String CrashStoreLock::reportOf (const juce::File& storeFolder, const char* lockName)
     {
-        return FolderLock::noteOfHolder (storeFolder, lockName);
+        return FolderLock::noteOf (storeFolder, lockName);
     }
 }

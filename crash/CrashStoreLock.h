@@ -41,9 +41,9 @@ namespace quelvora
             the report it shows, which pruning then leaves alone); false when that cannot be told. */
         bool setReport (const juce::File& record);
 
-        /** The file name of the report that the holder of that lock works on; empty when nobody holds
-            it or its holder named none. */
-        static juce::String reportOfHolder (const juce::File& storeFolder, const char* lockName);
+        /** The file name of the report that the holder of that lock works on (or, after a holder was
+            killed, worked on last); empty when none is named. */
+        static juce::String reportOf (const juce::File& storeFolder, const char* lockName);
 
     private:
         //==============================================================================

@@ -314,8 +314,9 @@ namespace quelvora
         const auto settled = now - juce::RelativeTime::seconds (settlingSeconds);
 
         // The report a review window shows stays while it is shown, however many crashes come after
-        // it: the user's Send must find it.
-        const auto underReview = CrashStoreLock::reportOfHolder (storeFolder, CrashStoreLock::reviewLockName);
+        // it: the user's Send must find it. The name is read without touching the review lock, which a
+        // review process starting at this moment must be able to take.
+        const auto underReview = CrashStoreLock::reportOf (storeFolder, CrashStoreLock::reviewLockName);
         int nonEmptyReports = 0;
 
         for (const auto& record : recordsNewestFirst (storeFolder))

@@ -137,26 +137,31 @@ TEST_F (FolderLockTest, ALockFileOfAnotherAccountIsReplacedUnlessSomebodyHoldsIt
     ::close (foreignHolder);
 }
 
-// The holder's note tells the others what it works on, only while it holds the lock.
-TEST_F (FolderLockTest, TheNoteOfTheHolderIsReadOnlyWhileTheLockIsHeld)
+// The holder's note tells the others what it works on; it goes when the holder lets go.
+TEST_F (FolderLockTest, TheHoldersNoteIsReadWithoutTheLockAndClearedWhenItIsReleased)
 {
-    EXPECT_TRUE (FolderLock::noteOfHolder (asFile (folder), lockName).isEmpty()) << "no lock file yet";
+    EXPECT_TRUE (FolderLock::noteOf (asFile (folder), lockName).isEmpty()) << "no lock file yet";
 
     {
         FolderLock lock (asFile (folder), lockName);
         ASSERT_TRUE (lock.isHeld());
-        EXPECT_TRUE (FolderLock::noteOfHolder (asFile (folder), lockName).isEmpty()) << "no note yet";
+        EXPECT_TRUE (FolderLock::noteOf (asFile (folder), lockName).isEmpty()) << "no note yet";
 
         ASSERT_TRUE (lock.setNote ("a longer first note"));
         ASSERT_TRUE (lock.setNote ("second"));
-        EXPECT_EQ (FolderLock::noteOfHolder (asFile (folder), lockName), "second") << "a note replaces the one before";
+        EXPECT_EQ (FolderLock::noteOf (asFile (folder), lockName), "second") << "a note replaces the one before";
         EXPECT_FALSE (lock.setNote (juce::String::repeatedString ("x", (int) FolderLock::maxNoteBytes + 1)));
 
         FolderLock other (asFile (folder), lockName);
         EXPECT_FALSE (other.setNote ("not mine"));
-        EXPECT_EQ (FolderLock::noteOfHolder (asFile (folder), lockName), "second");
+        EXPECT_EQ (FolderLock::noteOf (asFile (folder), lockName), "second");
+        EXPECT_TRUE (FolderLock::isHeldElsewhere (asFile (folder), lockName)) << "reading the note took no lock";
     }
 
-    EXPECT_EQ (readFile (lockPath), "second");
-    EXPECT_TRUE (FolderLock::noteOfHolder (asFile (folder), lockName).isEmpty()) << "the note of a holder that let go says nothing";
+    EXPECT_TRUE (FolderLock::noteOf (asFile (folder), lockName).isEmpty()) << "cleared as the holder let go";
+    EXPECT_EQ (FolderLock (asFile (folder), lockName).state(), FolderLock::State::held);
+
+    // A holder killed with its note in place leaves it to the next holder, which writes its own.
+    writeFile (lockPath, "left by a killed holder");
+    EXPECT_EQ (FolderLock::noteOf (asFile (folder), lockName), "left by a killed holder");
 }

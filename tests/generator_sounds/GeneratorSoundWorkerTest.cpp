@@ -359,3 +359,31 @@ TEST (GeneratorSoundWorker, AClapInstrumentsPresetsAreItsProgramsAndTheirCacheSe
     EXPECT_EQ (calls.count ("presets provider-init"), 2);
     EXPECT_EQ (cache.loadFileAsString(), expectedCache());
 }
+
+// The worker renders on its message thread, which is the plug-in's audio thread while it processes:
+// the host calls CLAP keeps for the main thread are refused there, as on any audio thread.
+TEST (GeneratorSoundWorker, AClapPluginGetsNoMainThreadHostCallsFromTheBlocksTheWorkerRenders)
+{
+    const std::string id = "org.quelvora.test.main-thread-from-process";
+    FixtureCallLog calls;
+    WorkerRun worker;
+
+    Sounds::Sound sound;
+    // Program 0 named as the plug-in: its default sound.
+    sound.plugin = hostedDescription (id, "Test Main Thread From Process");
+    sound.plugin.isInstrument = true;
+    sound.name = sound.plugin.name;
+    sound.role = "Pad";
+    sound.program = 0;
+
+    const auto result = worker.run ({ sound }, { "--verify-audio" });
+    EXPECT_EQ (result.exitCode, success) << result.standardError;
+
+    const auto answers = calls.linesStartingWith ("hosted main-thread-calls");
+    ASSERT_FALSE (answers.empty()) << result.standardError;
+
+    for (const auto& line : answers)
+        EXPECT_EQ (line, "hosted main-thread-calls " + id + " register_timer=0 unregister_timer=0 register_fd=0 unregister_fd=0");
+
+    EXPECT_EQ (calls.count ("hosted timer-tick"), 0);
+}

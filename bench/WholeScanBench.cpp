@@ -1,10 +1,11 @@
 // A whole scan of a large plug-in tree through the same steps as the window's scan thread: 1,000 VST3
 // bundles (copies of the test plug-ins under distinct names) in a temporary ~/.vst3, plus the
-// installed LV2 plug-ins. Prints the first scan's time and the share spent committing the database
-// after each file, then the time of a second scan with nothing changed, the workers it started and
+// installed LV2 plug-ins. Prints the first scan's time and the share spent committing each examined
+// file's outcome (its journal entry, and the whole commits that fold the journal in), then the time of a second scan with nothing changed, the workers it started and
 // whether it wrote the database. Every run gets temporary HOME and XDG folders. Another number of VST3
 // bundles may be given as the argument (16 beside the 313 LV2 plug-ins of the Debian LSP, x42, Calf and
 // Dragonfly sets and the examples makes a set of 329).
+#include "bench/TemporaryUser.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
 #include "scanning/QuelvoraLiveCatalogue.h"
 #include "scanning/QuelvoraPluginScan.h"
@@ -61,28 +62,8 @@ namespace
         double committingMs = 0.0;
     };
 
-    fs::path makeUser()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quelvora-whole-scan-bench-XXXXXX").string();
-
-        if (mkdtemp (pattern.data()) == nullptr)
-            std::exit (1);
-
-        const fs::path root (pattern);
-
-        for (const auto& [variable, name] : { std::pair { "HOME", "home" }, { "XDG_CONFIG_HOME", "xdg-config" },
-                                              { "XDG_DATA_HOME", "xdg-data" }, { "XDG_CACHE_HOME", "xdg-cache" } })
-        {
-            fs::create_directories (root / name);
-            setenv (variable, (root / name).c_str(), 1);
-        }
-
-        for (const auto* variable : { "XDG_DOCUMENTS_DIR", "CLAP_PATH", "LV2_PATH" })
-            unsetenv (variable);
-
-        return root;
-    }
-
+    /** Copies of the test bundles under distinct names; their files are hard links to the fixture's,
+        so that thousands of bundles cost no disk space and no copying. */
     void installBundles (const fs::path& folder, int bundleCount)
     {
         const fs::path fixtures (QUELVORA_TEST_FIXTURES_DIR);
@@ -92,9 +73,10 @@ namespace
         {
             const std::string name = names[i % 2];
             const auto copyName = name + "Copy" + std::to_string (i);
+            const auto source = fixtures / "vst3" / (name + ".vst3");
             const auto target = folder / (copyName + ".vst3");
             fs::create_directories (folder);
-            fs::copy (fixtures / "vst3" / (name + ".vst3"), target, fs::copy_options::recursive);
+            fs::copy (source, target, fs::copy_options::recursive | fs::copy_options::create_hard_links);
 
             for (const auto& architecture : fs::directory_iterator (target / "Contents"))
                 if (fs::exists (architecture.path() / (name + ".so")))
@@ -134,7 +116,7 @@ namespace
 int main (int argc, char** argv)
 {
     const auto bundleCount = argc > 1 ? std::max (0, std::atoi (argv[1])) : defaultBundleCount;
-    const auto root = makeUser();
+    const auto root = quelvora::benchmarks::makeTemporaryUser ("quelvora-whole-scan-bench");
     juce::ScopedJuceInitialiser_GUI framework;
 
     installBundles (root / "home" / ".vst3", bundleCount);
@@ -152,9 +134,9 @@ int main (int argc, char** argv)
         std::printf ("Whole scan of %d VST3 bundles and the installed LV2 plug-ins\n", bundleCount);
 
         const auto first = scan (scanner, timedScanner);
-        std::printf ("  first scan:  %8.0f ms, %d workers, %d descriptions; committing %.0f ms = %.1f%% (target < 10%%)\n",
-                     first.totalMs, first.workers, scanner.numPlugins(),
-                     first.committingMs, 100.0 * first.committingMs / first.totalMs);
+        std::printf ("  first scan:  %8.0f ms = %.1f ms per file, %d workers, %d descriptions; committing %.0f ms = %.2f ms per file = %.1f%% (target < 10%%)\n",
+                     first.totalMs, first.totalMs / juce::jmax (1, first.workers), first.workers, scanner.numPlugins(),
+                     first.committingMs, first.committingMs / juce::jmax (1, first.workers), 100.0 * first.committingMs / first.totalMs);
 
         // One commit of the full catalogue, alternating between two catalogues so that each writes.
         {

@@ -16,5 +16,6 @@ struct QuelvoraPluginScanner::LiveCatalogue
     {
         const juce::ScopedLock sl (scanner.recordsLock);
         scanner.records.clear();
+        scanner.recordIndex.clear();
     }
 };

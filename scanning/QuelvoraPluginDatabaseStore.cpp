@@ -6,7 +6,10 @@
 #include <cstring>
 #include <tuple>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,26 +27,43 @@ namespace
         holds. */
     constexpr quelvora::files::DocumentLimit catalogueLimit { { 64 * 1024 * 1024, quelvora::files::Links::refuse }, 8 };
 
-    /** The catalogue a file holds, and the file's text; refusal says why a file that is there was not
-        read or parsed. */
-    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file, juce::String& text, juce::String& refusal)
+    constexpr const char* journalTag = "SCANJOURNAL";
+    constexpr const char* examinedTag = "EXAMINED";
+
+    /** The journal: the root, one element per examined file, and that file's descriptions in it. Its
+        outcomes are folded in once a second or at a megabyte, but one container may add thousands of
+        descriptions, so it is allowed what a catalogue is. */
+    constexpr quelvora::files::DocumentLimit journalLimit { catalogueLimit.read, 3 };
+
+    /** The document a file holds when its root has the tag, and the file's text; refusal says why a
+        file that is there was not read or parsed. */
+    std::unique_ptr<juce::XmlElement> parseDocument (const juce::File& file, const char* rootTag,
+                                                     const quelvora::files::DocumentLimit& limit,
+                                                     juce::String& text, juce::String& refusal)
     {
-        const auto read = quelvora::files::readTextFile (file, catalogueLimit.read);
+        const auto read = quelvora::files::readTextFile (file, limit.read);
         refusal = read.refusal;
 
         if (! read.wasRead())
             return {};
 
         text = read.text;
-        auto parsed = quelvora::files::parseXmlText (text, catalogueLimit.maxDepth);
+        auto parsed = quelvora::files::parseXmlText (text, limit.maxDepth);
 
         if (parsed.refusal.isNotEmpty())
             refusal = file.getFullPathName() + " " + parsed.refusal;
 
-        if (parsed.root == nullptr || ! parsed.root->hasTagName (catalogueTag))
+        if (parsed.root == nullptr || ! parsed.root->hasTagName (rootTag))
             return {};
 
         return std::move (parsed.root);
+    }
+
+    /** The catalogue a file holds, and the file's text; refusal says why a file that is there was not
+        read or parsed. */
+    std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file, juce::String& text, juce::String& refusal)
+    {
+        return parseDocument (file, catalogueTag, catalogueLimit, text, refusal);
     }
 
     std::unique_ptr<juce::XmlElement> parseCatalogue (const juce::File& file)
@@ -571,6 +591,11 @@ juce::String QuelvoraPluginDatabaseStore::textOfLoaded (const Catalogue& loaded,
 
 bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
 {
+    return commit (list, false);
+}
+
+bool QuelvoraPluginDatabaseStore::commit (const juce::KnownPluginList& list, bool refreshBackupAnyway)
+{
     const juce::ScopedLock sl (lock);
 
     auto catalogue = catalogueOf (list);
@@ -579,14 +604,13 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
 
     if (unchanged || text == lastCommittedXml)
     {
-        if (! recoveredFromBackup)
-            return true;
-
         // The catalogue came from the backup; once the database is valid again (repaired by someone
         // else meanwhile) there is nothing to write.
-        if (holdsCatalogue (databaseFile))
+        if (! recoveredFromBackup || holdsCatalogue (databaseFile))
         {
             recoveredFromBackup = false;
+            discardJournal();
+            lastWholeCommitMs = juce::Time::currentTimeMillis();
             return true;
         }
     }
@@ -601,8 +625,14 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     if (! prepareFolderOf (databaseFile))
         return false;
 
-    if (oldValid && ! refreshBackup (databaseFile, oldBytes, backupFileFor (databaseFile)))
+    // A scan's folds keep the backup its first commit made: the catalogue from before the scan.
+    const auto copyBackup = oldValid && (refreshBackupAnyway || ! scanRunning || ! backupRefreshedInScan);
+
+    if (copyBackup && ! refreshBackup (databaseFile, oldBytes, backupFileFor (databaseFile)))
         return false;
+
+    if (copyBackup && scanRunning)
+        backupRefreshedInScan = true;
 
     if (! replaceVerified (databaseFile, text, beforeVerifyForTesting))
         return false;
@@ -610,6 +640,8 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
     seenOnDisk = identityOf (databaseFile);
     rememberCommitted (std::move (catalogue), text);
     recoveredFromBackup = false;
+    discardJournal();
+    lastWholeCommitMs = juce::Time::currentTimeMillis();
     return true;
 }
 
@@ -617,11 +649,11 @@ bool QuelvoraPluginDatabaseStore::saveWithBackup (const juce::KnownPluginList& l
 {
     const juce::ScopedLock sl (lock);
 
-    if (! save (list))
+    if (! commit (list, true))
         return false;
 
     lastCommittedXml = {};
-    return save (list);
+    return commit (list, true);
 }
 
 bool QuelvoraPluginDatabaseStore::FileIdentity::operator== (const FileIdentity& other) const
@@ -696,4 +728,248 @@ bool QuelvoraPluginDatabaseStore::discardSetAside()
 {
     const auto file = setAsideFileFor (databaseFile);
     return ! file.exists() || file.deleteFile();
+}
+
+//==============================================================================
+juce::File QuelvoraPluginDatabaseStore::journalFileFor (const juce::File& database)
+{
+    return database.getSiblingFile (database.getFileName() + ".journal");
+}
+
+void QuelvoraPluginDatabaseStore::setScanning (bool running)
+{
+    const juce::ScopedLock sl (lock);
+    scanRunning = running;
+    backupRefreshedInScan = false;
+    lastWholeCommitMs = juce::Time::currentTimeMillis();
+}
+
+QuelvoraPluginDatabaseStore::~QuelvoraPluginDatabaseStore()
+{
+    closeJournal();
+}
+
+void QuelvoraPluginDatabaseStore::closeJournal()
+{
+    if (journalDescriptor >= 0)
+        ::close (journalDescriptor);
+
+    journalDescriptor = -1;
+    journalEnd = 0;
+    journalBytes = 0;
+}
+
+void QuelvoraPluginDatabaseStore::discardJournal()
+{
+    closeJournal();
+    const auto journal = journalFileFor (databaseFile);
+
+    if ((journal.exists() || journal.isSymbolicLink()) && ! journal.deleteFile())
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove the scan journal; the next start folds it again.");
+}
+
+namespace
+{
+    constexpr const char* journalHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<SCANJOURNAL>";
+    constexpr const char* journalTail = "\r\n</SCANJOURNAL>\r\n";
+
+    /** Where a new outcome starts in the journal's text: a line of its own, two blanks in. */
+    constexpr const char* journalEntryStart = "\r\n  <EXAMINED";
+
+    juce::String outcomeText (const QuelvoraPluginDatabaseStore::ScanOutcome& outcome)
+    {
+        juce::XmlElement examined (examinedTag);
+        examined.setAttribute ("file", outcome.fileOrIdentifier);
+
+        if (outcome.blacklisted)
+            examined.setAttribute ("blacklisted", "1");
+
+        for (const auto& description : outcome.found)
+            examined.addChildElement (description.createXml().release());
+
+        return nestedElementText (examined);
+    }
+
+    bool writeAllAt (int descriptor, const char* data, size_t size, off_t offset)
+    {
+        while (size > 0)
+        {
+            const auto written = ::pwrite (descriptor, data, size, offset);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                return false;
+
+            data += written;
+            size -= (size_t) written;
+            offset += written;
+        }
+
+        return true;
+    }
+}
+
+bool QuelvoraPluginDatabaseStore::appendToJournal (const juce::String& entry)
+{
+    if (journalDescriptor < 0)
+    {
+        // Any journal still there was folded when this process took the database, or is one this
+        // store failed to remove after a commit that holds it: it is started afresh. Never through a
+        // link, and never handed to a worker.
+        const auto path = journalFileFor (databaseFile).getFullPathName();
+        const auto descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        struct stat status {};
+
+        if (descriptor < 0)
+            return false;
+
+        if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode))
+        {
+            ::close (descriptor);
+            return false;
+        }
+
+        journalDescriptor = descriptor;
+        journalEnd = (juce::int64) std::strlen (journalHead);
+
+        if (! writeAllAt (journalDescriptor, journalHead, (size_t) journalEnd, 0))
+        {
+            closeJournal();
+            return false;
+        }
+    }
+
+    const auto text = "\r\n" + entry;
+    const auto bytes = text + journalTail;
+
+    // Written, not synced: the outcome has to outlive a killed or crashed process, which the write
+    // alone gives. Syncing it as well would wait for the disk once per examined file, longer than
+    // all else the scan does besides its workers; the fold's whole commit syncs the catalogue.
+    if (! writeAllAt (journalDescriptor, bytes.toRawUTF8(), bytes.getNumBytesAsUTF8(), (off_t) journalEnd))
+    {
+        // Whatever part of it was written, the outcome is not in the journal for certain.
+        closeJournal();
+        return false;
+    }
+
+    journalEnd += (juce::int64) text.getNumBytesAsUTF8();
+    journalBytes += text.getNumBytesAsUTF8();
+    return true;
+}
+
+bool QuelvoraPluginDatabaseStore::commitScanned (const juce::KnownPluginList& list, const ScanOutcome& outcome)
+{
+    const juce::ScopedLock sl (lock);
+
+    const auto due = journalBytes >= foldJournalBytes
+                  || juce::Time::currentTimeMillis() - lastWholeCommitMs >= foldIntervalMs;
+
+    if (! due && prepareFolderOf (databaseFile) && appendToJournal (outcomeText (outcome)))
+        return true;
+
+    return save (list);
+}
+
+bool QuelvoraPluginDatabaseStore::foldLeftJournal()
+{
+    const juce::ScopedLock sl (lock);
+    const auto journalFile = journalFileFor (databaseFile);
+
+    if (! journalFile.exists())
+        return true;
+
+    juce::String text, refusal;
+    auto journal = parseDocument (journalFile, journalTag, journalLimit, text, refusal);
+
+    // A process killed while it wrote an outcome can leave that outcome or the closing tag torn. The
+    // whole outcomes are the text up to its last tag end (the markup escapes every ">" in a value),
+    // unless the torn outcome had child elements written: then they end where the last outcome starts.
+    if (journal == nullptr && text.startsWith (journalHead))
+    {
+        for (const auto end : { text.lastIndexOfChar ('>') + 1, text.lastIndexOf (journalEntryStart) })
+        {
+            if (end <= 0)
+                continue;
+
+            auto whole = quelvora::files::parseXmlText (text.substring (0, end) + journalTail, journalLimit.maxDepth);
+
+            if (whole.root != nullptr && whole.root->hasTagName (journalTag))
+            {
+                journal = std::move (whole.root);
+                juce::Logger::writeToLog ("[PLUGIN SCANNER] The scan journal ends in a torn outcome; the whole outcomes before it are folded.");
+                break;
+            }
+        }
+    }
+
+    if (journal == nullptr)
+    {
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused the scan journal"
+                                  + (refusal.isNotEmpty() ? " " + refusal : juce::String (" " + journalFile.getFullPathName()))
+                                  + "; the outcomes it held are examined again at the next scan.");
+        discardJournal();
+        return ! journalFile.exists();
+    }
+
+    // The catalogue as the list held it when the database was written: the file lists the
+    // descriptions in the list's order, and the list puts each one it adds first.
+    juce::KnownPluginList catalogue;
+    juce::String databaseText, databaseRefusal;
+    auto root = parseCatalogue (databaseFile, databaseText, databaseRefusal);
+
+    if (root == nullptr)
+        root = parseCatalogue (backupFileFor (databaseFile), databaseText, databaseRefusal);
+
+    if (root != nullptr)
+    {
+        juce::Array<juce::PluginDescription> inFileOrder;
+
+        for (auto* element : root->getChildIterator())
+        {
+            juce::PluginDescription description;
+
+            if (element->hasTagName (blacklistedTag))
+                catalogue.addToBlacklist (element->getStringAttribute ("id"));
+            else if (description.loadFromXml (*element))
+                inFileOrder.add (description);
+        }
+
+        std::reverse (inFileOrder.begin(), inFileOrder.end());
+        catalogue.addTypes (inFileOrder);
+    }
+
+    int folded = 0;
+
+    for (auto* examined : journal->getChildWithTagNameIterator (examinedTag))
+    {
+        const auto file = examined->getStringAttribute ("file");
+
+        if (examined->getBoolAttribute ("blacklisted"))
+            catalogue.addToBlacklist (file);
+
+        for (auto* element : examined->getChildIterator())
+        {
+            juce::PluginDescription description;
+
+            if (description.loadFromXml (*element))
+                catalogue.addType (description);
+        }
+
+        ++folded;
+    }
+
+    // Whatever this store remembered of the file is no longer what is on disk.
+    lastCommittedXml = {};
+
+    if (! save (catalogue))
+    {
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not fold the scan journal into the database; it is kept for the next start.");
+        return false;
+    }
+
+    juce::Logger::writeToLog ("[PLUGIN SCANNER] A scan ended before committing its last " + juce::String (folded)
+                              + " examined files; they are folded into the database.");
+    return true;
 }

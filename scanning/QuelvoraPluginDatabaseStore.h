@@ -4,6 +4,15 @@
     A commit that would write the same text again writes nothing. Otherwise the last valid database is
     first copied to "plugin_database.xml.backup", the new catalogue goes to a hidden temporary file
     that is read back and compared, and only that verified file is moved over the database.
+
+    A scan does not commit the whole catalogue after every file, which would cost time in proportion to
+    the catalogue for each file: each examined file's outcome goes to a small journal beside the
+    database ("plugin_database.xml.journal"), and the
+    journal is folded into the database by a whole commit at most about once a second, at the end of
+    the scan, and, when a process ended before folding it, by the next process that takes the
+    database. The database itself is therefore always a complete, verified catalogue, at most a second
+    behind the scan; the journal holds what lies between. Every successful commit holds all that the
+    journal held, so it empties the journal.
 */
 #pragma once
 
@@ -62,6 +71,9 @@ public:
     /** Deletes the set-aside file; true when none is left. */
     bool discardSetAside();
 
+    /** Whether two descriptions agree in every field that the database form holds. */
+    static bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b);
+
     /** Whether a file parses as a catalogue (an XML document whose root is "KNOWNPLUGINS"). */
     static bool holdsCatalogue (const juce::File& file);
 
@@ -81,6 +93,45 @@ public:
 
     /** The catalogue in memory came from the backup and the database has not been confirmed since. */
     bool recoveredFromBackup = false;
+
+    //==============================================================================
+    /** One examined file's outcome, as the known-plug-in list took it: the file was blacklisted (the
+        worker said no), and the descriptions found were added, in this order. */
+    struct ScanOutcome
+    {
+        juce::String fileOrIdentifier;
+        bool blacklisted = false;
+        juce::Array<juce::PluginDescription> found;
+    };
+
+    /** The journal of a database file: its sibling with ".journal" appended. */
+    static juce::File journalFileFor (const juce::File& database);
+
+    /** How long the outcomes of a scan may stay in the journal before a whole commit folds them in. */
+    static constexpr juce::int64 foldIntervalMs = 1000;
+
+    /** A journal this large is folded at once, so that writing it stays cheap. */
+    static constexpr size_t foldJournalBytes = 1024 * 1024;
+
+    ~QuelvoraPluginDatabaseStore();
+
+    /** Notes the outcome of one examined file of a scan, whose list already holds it: the outcome
+        goes to the journal, and the list is committed whole when the last whole commit is older
+        than foldIntervalMs or the journal has grown past foldJournalBytes. When the journal cannot
+        be written the list is committed whole. True when the database and the journal together
+        now hold the list. */
+    bool commitScanned (const juce::KnownPluginList& list, const ScanOutcome& outcome);
+
+    /** Folds a journal that a process left behind into the database: the database's catalogue with
+        every journalled outcome applied as the list applied it is committed, and the journal is then
+        removed. A journal that is refused or does not parse is logged and removed. Only for the
+        process that holds the database. True when no journal is left. */
+    bool foldLeftJournal();
+
+    /** While a scan runs, its whole commits leave the backup as the first of them made it, so that
+        the backup is copied once per scan rather than once per fold; a commit through
+        saveWithBackup still refreshes it. */
+    void setScanning (bool scanRunning);
 
     /** Fault tests only: called with the written temporary file just before it is verified. */
     std::function<void (const juce::File& temporaryFile)> beforeVerifyForTesting;
@@ -115,7 +166,6 @@ private:
     /** The text of a catalogue just loaded from a file of that text, taken from the file without
         serialising it again; empty when the file is not laid out as the framework writes it. */
     juce::String textOfLoaded (const Catalogue& loaded, const juce::String& fileText);
-    static bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b);
     static bool sameCatalogue (const Catalogue& a, const Catalogue& b);
 
     /** Each description of the last text made, in order, with its element's text in that document;
@@ -138,4 +188,26 @@ private:
     /** lastCommittedXml is still the text this store made (and so a valid catalogue). */
     bool holdsOwnText() const;
     bool isCommitted (const Catalogue& catalogue) const;
+
+    /** The commit itself; refreshBackupAnyway copies the old database to the backup even while a
+        scan runs. */
+    bool commit (const juce::KnownPluginList& list, bool refreshBackupAnyway);
+
+    /** The open journal (-1 when there is none; never inherited by a worker), where its closing tag starts, how many bytes of
+        outcomes it holds, and when the database was last committed whole; guarded by lock. */
+    int journalDescriptor = -1;
+    juce::int64 journalEnd = 0;
+    size_t journalBytes = 0;
+    juce::int64 lastWholeCommitMs = 0;
+
+    /** Writes one outcome's text at the journal's end, starting the journal when there is none, and
+        syncs it; false when it could not be written whole. */
+    bool appendToJournal (const juce::String& entry);
+    void closeJournal();
+
+    /** A scan runs, and whether one of its commits has refreshed the backup; guarded by lock. */
+    bool scanRunning = false, backupRefreshedInScan = false;
+
+    /** Empties the journal after a commit that holds everything it held. */
+    void discardJournal();
 };

@@ -163,7 +163,8 @@ bool QuelvoraPluginDirectoryScanner::skipNextFile()
     return remaining > 0;
 }
 
-bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String& nameOfPlugin)
+bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String& nameOfPlugin,
+                                                   QuelvoraPluginDatabaseStore::ScanOutcome* outcome)
 {
     if (remaining <= 0)
         return false;
@@ -179,6 +180,18 @@ bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String
         list.scanAndAddFile (file, dontRescan, found, format);
 
         removeFromPedal (pedal, file);
+
+        if (outcome != nullptr)
+        {
+            // What the list did with the file: blacklisted it when the scanner said no, and added
+            // (or replaced in place) each description found, in this order.
+            outcome->fileOrIdentifier = file;
+            outcome->blacklisted = list.getBlacklistedFiles().contains (file);
+            outcome->found.clearQuick();
+
+            for (const auto* description : found)
+                outcome->found.add (*description);
+        }
     }
 
     return remaining > 0;
@@ -194,6 +207,11 @@ juce::StringArray QuelvoraPluginDirectoryScanner::readPedal (const juce::File& p
 
 void QuelvoraPluginDirectoryScanner::writePedal (const juce::File& pedalFile, const juce::StringArray& entries)
 {
+    // A pedal without entries is no file at all, which reads the same: removing it is one step, where
+    // writing an empty file goes through a temporary file, after every examined file.
+    if (entries.isEmpty() && (pedalFile.deleteFile() || ! pedalFile.exists()))
+        return;
+
     // One entry per line in UTF-8; the framework's reader takes this as well as its own UTF-16 form.
     if (! pedalFile.replaceWithText (entries.joinIntoString ("\n"), false, false))
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not write the scanner pedal file.");

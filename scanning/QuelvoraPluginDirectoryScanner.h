@@ -14,6 +14,8 @@
 */
 #pragma once
 
+#include "scanning/QuelvoraPluginDatabaseStore.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QuelvoraPluginDirectoryScanner
@@ -36,8 +38,10 @@ public:
 
     /** Scans the next file unless dontRescan is set and the list already holds an up-to-date entry for
         it. nameOfPlugin becomes the format's name for the file when it is scanned. False when no file
-        was left after it. */
-    bool scanNextFile (bool dontRescan, juce::String& nameOfPlugin);
+        was left after it. When outcome is given and the file was handed to the list, it becomes what
+        the list took from the scan; otherwise its file stays empty. */
+    bool scanNextFile (bool dontRescan, juce::String& nameOfPlugin,
+                       QuelvoraPluginDatabaseStore::ScanOutcome* outcome = nullptr);
 
     /** The fraction of the list already passed, 0 to 1. */
     double getProgress() const;

@@ -7,6 +7,7 @@
 #include "scanning/QuelvoraScannerListRules.h"
 
 #include <set>
+#include <unordered_set>
 
 namespace quelvora::scan
 {
@@ -18,6 +19,56 @@ namespace quelvora::scan
         constexpr auto reportFileName = "plugin_scan_report.log";
         constexpr auto customFoldersFileName = "custom_folders.txt";
 
+
+        /** What a pass asks of the catalogue about every file it offers: whether the blacklist holds
+            it and whether any description has it as its file. Asking the list itself compares the
+            file with every entry, once per offered file, which makes a pass over a large catalogue
+            quadratic. The index is made once per pass, follows the pass's own examinations, and is
+            made again when anything else changed the catalogue meanwhile. */
+        class CatalogueIndex
+        {
+        public:
+            explicit CatalogueIndex (QuelvoraPluginScanner& s) : scanner (s) {}
+
+            bool isBlacklisted (const juce::String& file) { refresh(); return blacklist.count (file) > 0; }
+            bool isListed (const juce::String& file)      { refresh(); return files.count (file) > 0; }
+
+            /** Takes in what the list took from an examination of the pass. */
+            void add (const QuelvoraPluginDatabaseStore::ScanOutcome& outcome)
+            {
+                if (outcome.blacklisted)
+                    blacklist.insert (outcome.fileOrIdentifier);
+
+                for (const auto& description : outcome.found)
+                    files.insert (description.fileOrIdentifier);
+            }
+
+        private:
+            void refresh()
+            {
+                const auto edits = scanner.catalogueEditCount();
+
+                if (built && edits == builtAt)
+                    return;
+
+                files.clear();
+                blacklist.clear();
+
+                for (const auto& type : Live::list (scanner).getTypes())
+                    files.insert (type.fileOrIdentifier);
+
+                for (const auto& file : Live::list (scanner).getBlacklistedFiles())
+                    blacklist.insert (file);
+
+                built = true;
+                builtAt = edits;
+            }
+
+            QuelvoraPluginScanner& scanner;
+            std::unordered_set<juce::String> files, blacklist;
+            bool built = false;
+            juce::uint64 builtAt = 0;
+        };
 
         /** One format's pass over the search path. */
         void scanFormat (QuelvoraPluginScanner& scanner, juce::AudioPluginFormat& format,
@@ -36,6 +87,13 @@ namespace quelvora::scan
             scanner.releaseLikelyContainersFromBlacklist();
 
             QuelvoraPluginDirectoryScanner directory (Live::list (scanner), format, searchPath, pedal);
+
+            // The journal holds only what examinations did, so what the start of the pass changed is
+            // committed whole (when it changed anything).
+            scanner.saveDatabase();
+
+            CatalogueIndex index (scanner);
+            QuelvoraPluginDatabaseStore::ScanOutcome outcome;
             juce::String name;
 
             while (! shouldStop())
@@ -46,7 +104,7 @@ namespace quelvora::scan
                 if (next.isEmpty())
                     break;
 
-                if (scanner.blacklistedFiles().contains (next))
+                if (index.isBlacklisted (next))
                 {
                     directory.skipNextFile();
                     continue;
@@ -61,11 +119,12 @@ namespace quelvora::scan
                     QuelvoraPluginDirectoryScanner::addToPedal (pedal, next);
 
                 const auto container = QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (next);
+                const auto listed = index.isListed (next);
 
                 if (readsBundleFile)
                     QuelvoraPluginDirectoryScanner::removeFromPedal (pedal, next);
 
-                if (! rescanVerified && ! container && Live::list (scanner).getTypeForFile (next) != nullptr)
+                if (! rescanVerified && ! container && listed)
                 {
                     scanner.recordScanResult (next, QuelvoraPluginScanner::ScanStatus::duplicate, duplicateDetail, 0);
                     directory.skipNextFile();
@@ -75,10 +134,19 @@ namespace quelvora::scan
                 // An LV2 identifier shows its last segment.
                 progress.statusChanged (scanningText (QuelvoraPluginScanner::fileNameWithoutExtension (next)));
 
-                const auto more = directory.scanNextFile (! container, name);
+                // A file without any description has no listing to be up to date, and the list's own
+                // test for one would search the whole catalogue.
+                outcome.fileOrIdentifier = {};
+                const auto more = directory.scanNextFile (! container && listed, name, &outcome);
 
                 // A crash or kill of this process now loses at most the next file.
-                scanner.saveDatabase();
+                if (outcome.fileOrIdentifier.isNotEmpty())
+                {
+                    index.add (outcome);
+
+                    if (! scanner.store.commitScanned (Live::list (scanner), outcome))
+                        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
+                }
 
                 if (name.isNotEmpty())
                     progress.statusChanged (scanningText (name));
@@ -160,6 +228,7 @@ namespace quelvora::scan
         scanner.cancelRequested = false;
         scanner.scanStartMs = juce::Time::currentTimeMillis();
         Live::clearRecords (scanner);
+        scanner.store.setScanning (true);
 
         Snapshot snapshot;
 
@@ -249,6 +318,7 @@ namespace quelvora::scan
     bool finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
     {
         const auto committed = closeScan (scanner, snapshot, restore);
+        scanner.store.setScanning (false);
         scanner.releaseCatalogue();
         return committed;
     }

@@ -1,6 +1,7 @@
 /** A whole scan of the scanner's catalogue, apart from any window or thread: its preparation, the walk
-    over the formats with a commit after every examined file, the report at the end, and the closing
-    step that commits the result (restoring the catalogue set aside when the scan was interrupted).
+    over the formats with each examined file's outcome committed (to the store's journal, folded into
+    the database about once a second), the report at the end, and the closing step that commits the
+    result (restoring the catalogue set aside when the scan was interrupted).
 
     The scanner window's scan thread runs these steps, and so do the tests and the benchmark, so every
     one of them exercises the same scan.

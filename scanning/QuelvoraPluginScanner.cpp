@@ -144,7 +144,12 @@ quelvora::FolderLock::State QuelvoraPluginScanner::acquireCatalogue()
     catalogueLock = std::move (lock);
     catalogueHolds = 1;
 
-    catchUpWithDisk();
+    // A scan whose process ended left the outcomes of its last examined files in the journal; once
+    // they are folded in, the database is the catalogue to go on from.
+    if (QuelvoraPluginDatabaseStore::journalFileFor (store.databaseFile).exists() && store.foldLeftJournal())
+        loadFromDisk();
+    else
+        catchUpWithDisk();
 
     if (QuelvoraPluginDatabaseStore::setAsideFileFor (store.databaseFile).exists())
         quelvora::scan::restoreInterruptedRescan (*this);
@@ -169,6 +174,7 @@ QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::editCatalogue (const s
         return state == quelvora::FolderLock::State::heldElsewhere ? EditOutcome::heldElsewhere : EditOutcome::unavailable;
 
     change (knownPlugins);
+    ++catalogueEdits;
     const auto committed = saveDatabase();
     releaseCatalogue();
     return committed ? EditOutcome::committed : EditOutcome::commitFailed;
@@ -181,11 +187,17 @@ void QuelvoraPluginScanner::catchUpWithDisk()
 
     // What another process committed is the newer catalogue; a change of this process that never
     // reached the disk gives way to it.
-    store.load (knownPlugins, makeLoadFilter ({}));
-    releaseContainers (knownPlugins, nullptr);
+    loadFromDisk();
 
     juce::Logger::writeToLog ("[PLUGIN SCANNER] Another scanner changed the plug-in database; its catalogue of "
                               + juce::String (knownPlugins.getNumTypes()) + " plug-ins is loaded.");
+}
+
+void QuelvoraPluginScanner::loadFromDisk()
+{
+    store.load (knownPlugins, makeLoadFilter ({}));
+    releaseContainers (knownPlugins, nullptr);
+    ++catalogueEdits;
 }
 
 bool QuelvoraPluginScanner::isSearchedDefaultFolder (const juce::File& folder)
@@ -239,9 +251,8 @@ std::optional<QuelvoraPluginScanner::ScanRecord> QuelvoraPluginScanner::recordFo
 {
     const juce::ScopedLock sl (recordsLock);
 
-    for (int i = records.size(); --i >= 0;)
-        if (records.getReference (i).path == path)
-            return records[i];
+    if (const auto found = recordIndex.find (path); found != recordIndex.end())
+        return records[found->second];
 
     return std::nullopt;
 }
@@ -249,6 +260,7 @@ std::optional<QuelvoraPluginScanner::ScanRecord> QuelvoraPluginScanner::recordFo
 void QuelvoraPluginScanner::releaseLikelyContainersFromBlacklist()
 {
     releaseContainers (knownPlugins, nullptr);
+    ++catalogueEdits;
 }
 
 //==============================================================================
@@ -312,14 +324,8 @@ void QuelvoraPluginScanner::recordScanResult (const juce::String& path, ScanStat
 
     const juce::ScopedLock sl (recordsLock);
 
-    for (int i = records.size(); --i >= 0;)
-    {
-        if (records.getReference (i).path == path)
-        {
-            records.getReference (i) = record;
-            return;
-        }
-    }
-
-    records.add (record);
+    if (const auto [place, added] = recordIndex.emplace (path, records.size()); ! added)
+        records.getReference (place->second) = record;
+    else
+        records.add (record);
 }

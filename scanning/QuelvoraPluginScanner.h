@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class QuelvoraPluginScanner
 {
@@ -205,6 +206,11 @@ public:
     /** Wall-clock milliseconds when the last scan started; 0 before the first. */
     std::atomic<juce::int64> scanStartMs { 0 };
 
+    /** Counts the changes of the catalogue made other than by a scan's own examinations: the
+        operations, a blacklist release, a load. A scan that indexes the catalogue once per pass
+        indexes it again when this moved. Any thread. */
+    juce::uint64 catalogueEditCount() const noexcept { return catalogueEdits.load(); }
+
 private:
     //==============================================================================
     /** Shared by the scan thread and the message thread. The list's own lock guards its descriptions
@@ -212,9 +218,13 @@ private:
         thread; getBlacklistedFiles returns a copy. */
     juce::KnownPluginList knownPlugins;
 
-    /** Guards records; the scan thread writes them, the window and the report read copies. */
+    /** Guards records and recordIndex; the scan thread writes them, the window and the report read
+        copies. recordIndex gives each recorded path's place in records. */
     juce::CriticalSection recordsLock;
     juce::Array<ScanRecord> records;
+    std::unordered_map<juce::String, int> recordIndex;
+
+    std::atomic<juce::uint64> catalogueEdits { 0 };
 
     /** Guards catalogueLock and catalogueHolds, which any thread that commits reaches. */
     juce::CriticalSection catalogueLockGuard;
@@ -223,6 +233,9 @@ private:
 
     /** Loads the database again when another process committed since it was last read or written. */
     void catchUpWithDisk();
+
+    /** Loads the database into the catalogue through the load filter. */
+    void loadFromDisk();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScanner)
 };

@@ -7,5 +7,6 @@
 void QuelvoraPluginScanner::takeOffBlacklist (const juce::String& fileOrIdentifier)
 {
     knownPlugins.removeFromBlacklist (fileOrIdentifier);
+    ++catalogueEdits;
     QuelvoraPluginDirectoryScanner::removeFromPedal (quelvora::scan::pedalFile (*this), fileOrIdentifier);
 }

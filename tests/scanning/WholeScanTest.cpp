@@ -132,6 +132,39 @@ TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheB
     EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (effect));
 }
 
+// A scanner process that ends in the middle of a scan, after a plug-in crashed its worker: what the
+// scan had committed (to the database or its journal) is what the next start finds, the crashed
+// plug-in quarantined, and the database it writes is the one the scan's own closing commit writes.
+TEST_F (WholeScanTest, AScanThatEndsBeforeItsCommitIsTakenUpWholeByTheNextStart)
+{
+    const auto instrument = installVst3 ("QuelvoraTestInstrument");
+    const auto aborting = juce::String (fixtures::copyVst3Bundle ("QuelvoraAbortingPlugin", user.home() / ".vst3").string());
+
+    auto begun = quelvora::scan::beginScan (*scanner, false);
+    ASSERT_TRUE (begun.has_value());
+    RecordedProgress progress;
+
+    // The process ends once both VST3 files are examined, before any other format's pass.
+    quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), false, progress,
+                             [this] { return scanner->scanRecords().size() >= 2; });
+    ASSERT_EQ (recordsByPath()[aborting].status, ScanStatus::crashed);
+
+    // What that process leaves in its database folder, taken by the next process's start.
+    const auto left = juce::File (juce::String ((user.root() / "next").string()));
+    const QuelvoraUserDataPaths next (left);
+
+    for (const auto& file : folders->pluginDatabase.findChildFiles (juce::File::findFiles, false))
+        ASSERT_TRUE (file.copyFileTo (next.pluginDatabase.getChildFile (file.getFileName())));
+
+    const auto restarted = std::make_unique<QuelvoraPluginScanner> (next);
+    EXPECT_FALSE (QuelvoraPluginDatabaseStore::journalFileFor (next.pluginDatabase.getChildFile ("plugin_database.xml")).exists());
+    EXPECT_EQ (filesOf (*restarted->copyOfCatalogue()), juce::StringArray (instrument));
+    EXPECT_TRUE (restarted->blacklistedFiles().contains (aborting));
+
+    ASSERT_TRUE (quelvora::scan::finishScan (*scanner, *begun, false));
+    EXPECT_EQ (next.pluginDatabase.getChildFile ("plugin_database.xml").loadFileAsString(), databaseFile().loadFileAsString());
+}
+
 TEST_F (WholeScanTest, APluginWritingAHostileResultFailsAndTheScanGoesOn)
 {
     // Each plug-in's library, once loaded by the worker, writes a document where the worker's result

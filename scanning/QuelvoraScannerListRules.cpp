@@ -1,8 +1,10 @@
 #include "scanning/QuelvoraScannerListRules.h"
 
 #include "app/BoundedFileReading.h"
+#include "scanning/QuelvoraPluginDatabaseStore.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace quelvora::scannerlist
 {
@@ -80,6 +82,18 @@ namespace quelvora::scannerlist
         return d.manufacturerName + "::" + d.name + "::" + d.pluginFormatName;
     }
 
+    namespace
+    {
+        /** The view's order: the sort key, then the name, both in natural order ignoring case. */
+        bool comesBefore (const juce::PluginDescription& a, const juce::PluginDescription& b, int sort)
+        {
+            if (const auto byKey = sortKey (a, sort).compareNatural (sortKey (b, sort), false); byKey != 0)
+                return byKey < 0;
+
+            return a.name.compareNatural (b.name, false) < 0;
+        }
+    }
+
     juce::Array<juce::PluginDescription> visibleTypes (const juce::Array<juce::PluginDescription>& catalogue,
                                                        int typeFilterId, int sortId, const juce::String& searchText,
                                                        const juce::StringArray& favouriteKeys)
@@ -93,19 +107,73 @@ namespace quelvora::scannerlist
 
         const auto sort = juce::jmax (1, sortId);
 
-        std::stable_sort (rows.begin(), rows.end(), [sort] (const auto& a, const auto& b)
-        {
-            if (const auto byKey = sortKey (a, sort).compareNatural (sortKey (b, sort), false); byKey != 0)
-                return byKey < 0;
-
-            return a.name.compareNatural (b.name, false) < 0;
-        });
+        std::stable_sort (rows.begin(), rows.end(), [sort] (const auto& a, const auto& b) { return comesBefore (a, b, sort); });
 
         juce::Array<juce::PluginDescription> result;
         for (auto& d : rows)
             result.add (std::move (d));
 
         return result;
+    }
+
+    //==============================================================================
+    void ActiveView::update (const juce::Array<juce::PluginDescription>& newCatalogue, int newSortId)
+    {
+        const auto sort = juce::jmax (1, newSortId);
+
+        if (sorted && sort == sortId
+            && std::equal (catalogue.begin(), catalogue.end(), newCatalogue.begin(), newCatalogue.end(),
+                           QuelvoraPluginDatabaseStore::sameDescription))
+            return;
+
+        catalogue = newCatalogue;
+        sortId = sort;
+        sorted = true;
+        searchable.clear();
+
+        order.resize ((size_t) catalogue.size());
+        std::iota (order.begin(), order.end(), 0);
+        std::stable_sort (order.begin(), order.end(), [this] (int a, int b)
+        {
+            return comesBefore (catalogue.getReference (a), catalogue.getReference (b), sortId);
+        });
+    }
+
+    juce::Array<juce::PluginDescription> ActiveView::visible (int typeFilterId, const juce::String& searchText,
+                                                              const juce::StringArray& favouriteKeys) const
+    {
+        const auto search = searchText.trim().toUpperCase();
+
+        if (search.isNotEmpty() && searchable.empty())
+        {
+            searchable.reserve ((size_t) catalogue.size());
+
+            for (const auto& d : catalogue)
+                searchable.push_back ({ d.name.toUpperCase(), d.manufacturerName.toUpperCase(),
+                                        d.pluginFormatName.toUpperCase(), d.category.toUpperCase() });
+        }
+
+        juce::Array<juce::PluginDescription> rows;
+
+        for (const auto index : order)
+        {
+            const auto& d = catalogue.getReference (index);
+
+            if (! matchesType (d, typeFilterId, favouriteKeys))
+                continue;
+
+            if (search.isNotEmpty())
+            {
+                const auto& fields = searchable[(size_t) index];
+
+                if (std::none_of (fields.begin(), fields.end(), [&search] (const juce::String& f) { return f.contains (search); }))
+                    continue;
+            }
+
+            rows.add (d);
+        }
+
+        return rows;
     }
 
     juce::StringArray visibleBlacklist (const juce::StringArray& blacklist, const juce::String& searchText)

@@ -8,6 +8,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <vector>
+
 namespace quelvora::scannerlist
 {
     //==============================================================================
@@ -35,6 +38,34 @@ namespace quelvora::scannerlist
     juce::Array<juce::PluginDescription> visibleTypes (const juce::Array<juce::PluginDescription>& catalogue,
                                                        int typeFilterId, int sortId, const juce::String& searchText,
                                                        const juce::StringArray& favouriteKeys);
+
+    /** The active view of one catalogue and sort, made again for every search text and type filter
+        without sorting again: the catalogue is sorted once, and each view picks its rows from that
+        order. visible gives exactly what visibleTypes gives: the sort is stable and picking keeps the
+        order, so picking from the sorted catalogue equals sorting the picked rows. The search compares
+        upper-case copies of the four fields, made once, which is the framework's case-insensitive
+        test (it compares the characters' upper-case forms one by one). One thread uses an object. */
+    class ActiveView
+    {
+    public:
+        /** Takes the catalogue and the sort; sorts again only when either differs from the last. */
+        void update (const juce::Array<juce::PluginDescription>& catalogue, int sortId);
+
+        /** The rows of the view: visibleTypes (catalogue, typeFilterId, sortId, searchText,
+            favouriteKeys) for the last catalogue and sort taken. */
+        juce::Array<juce::PluginDescription> visible (int typeFilterId, const juce::String& searchText,
+                                                     const juce::StringArray& favouriteKeys) const;
+
+    private:
+        juce::Array<juce::PluginDescription> catalogue;
+        int sortId = 0;
+        bool sorted = false;
+
+        /** The catalogue in the view's order, as indices into catalogue, and the upper-case name,
+            manufacturer, format and category of each, made at the first search. */
+        std::vector<int> order;
+        mutable std::vector<std::array<juce::String, 4>> searchable;
+    };
 
     /** The blacklist view: the blacklisted paths whose file name (with extension) contains the trimmed
         search text ignoring case, in the blacklist's order. */

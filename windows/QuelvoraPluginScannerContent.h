@@ -13,6 +13,7 @@
 #include "windows/QuelvoraHoverListBox.h"
 #include "scanning/QuelvoraPluginScanner.h"
 #include "scanning/QuelvoraScanSession.h"
+#include "scanning/QuelvoraScannerListRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -169,6 +170,7 @@ private:
 
     QuelvoraHoverListBox listBox;
     quelvora::lookandfeel::HintedTextEditor searchEditor;
+    quelvora::scannerlist::ActiveView activeView;
     juce::Array<juce::PluginDescription> visibleTypes;
     juce::StringArray visibleBlacklist;
     int lastCatalogueCount = -1;

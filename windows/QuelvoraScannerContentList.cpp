@@ -88,8 +88,10 @@ void QuelvoraPluginScannerContent::refreshList()
     const auto blacklist = scanner.blacklistedFiles();
     lastCatalogueCount = catalogue.size() + blacklist.size();
 
-    visibleTypes = quelvora::scannerlist::visibleTypes (catalogue, typeFilterBox.getSelectedId(), sortBox.getSelectedId(),
-                                                        search, favouriteKeys);
+    // Each keystroke in the search field comes here: the view sorts only when the catalogue or the sort
+    // changed, and otherwise picks the matching rows from the order it made.
+    activeView.update (catalogue, sortBox.getSelectedId());
+    visibleTypes = activeView.visible (typeFilterBox.getSelectedId(), search, favouriteKeys);
     visibleBlacklist = quelvora::scannerlist::visibleBlacklist (blacklist, search);
 
     activeButton.setToggleState (! showingBlacklist, juce::dontSendNotification);

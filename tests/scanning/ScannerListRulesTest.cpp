@@ -116,6 +116,63 @@ TEST (ScannerListRules, TypeFilterAndSearchOfTheActiveView)
             << c.type << " '" << c.search << "'";
 }
 
+// The active view that the window keeps between keystrokes gives exactly the rows and order of the
+// plain rule, for names that test the natural order and the case-insensitive search at their edges
+// (numbers with leading zeros and of many digits, letter case, accents, letters whose upper or lower
+// forms are other letters, blanks and punctuation), for every sort, type filter and search, and again
+// after the catalogue and the sort change under it.
+TEST (ScannerListRules, TheActiveViewKeptBetweenKeystrokesEqualsThePlainRule)
+{
+    const char* const names[] = {
+        "Reverb 10", "reverb 9", "Reverb 010", "Reverb  9", "REVERB 9b", "Reverb9", "Reverb 100000000000000000001",
+        "Reverb 99999999999999999999", "Ärger", "arger", "Åsa", "Zed", "zed", "Éclair", "eclair", "Straße", "STRASSE",
+        "ſtrong", "Strong", "İstanbul", "istanbul", "ıtalic", "Italic", "", " ", "-dash", "_under", "(paren)",
+        "1", "01", "001", "1.5", "1.10", "v2", "V10", "Δelta", "δelta", "日本", "a\tb", "x-1", "x-01", "x 1",
+    };
+    const char* const makers[] = { "Maker10", "maker2", "MAKER2", "Ümlaut", "umlaut", "", "Maker 02", "Maker 2" };
+    const char* const categories[] = { "Fx|Reverb", "Instrument|Synth", "fx|reverb", "", "Fx|Delay 10", "Fx|Delay 9" };
+    const char* const formats[] = { "VST3", "CLAP", "LV2", "vst3" };
+
+    juce::Array<juce::PluginDescription> catalogue;
+    int i = 0;
+
+    for (const auto* name : names)
+        for (int copy = 0; copy < 3; ++copy, ++i)
+            catalogue.add (plugin (juce::String::fromUTF8 (name), juce::String::fromUTF8 (makers[i % 8]), "/p/" + juce::String (i),
+                                   i % 3 == 0, formats[i % 4], juce::String::fromUTF8 (categories[i % 6])));
+
+    const char* const searches[] = { "", "r", "REVERB", "  verb 9 ", "ä", "Ä", "ss", "ß", "ſ", "s", "i", "İ", "ı", "I",
+                                     "δ", "Δ", "1", "01", "|", "fx|", "lv", "日", "\t", "nothing like it" };
+    const juce::StringArray favourites { "/p/3", "/p/17", "/p/40" };
+
+    list::ActiveView view;
+
+    for (const auto changed : { false, true })
+    {
+        if (changed)
+        {
+            // A scan added one, replaced one in its place and another process took one out.
+            catalogue.insert (0, plugin ("Reverb 8", "maker2", "/p/new"));
+            catalogue.getReference (10).name = "Renamed 7";
+            catalogue.remove (20);
+        }
+
+        for (const int sortId : { (int) list::byName, (int) list::byManufacturer, (int) list::byCategory, (int) list::byFormat, 0 })
+        {
+            view.update (catalogue, sortId);
+
+            for (const int type : { (int) list::allTypes, (int) list::instruments, (int) list::effects, (int) list::favourites })
+                for (const auto* search : searches)
+                {
+                    const auto text = juce::String::fromUTF8 (search);
+                    ASSERT_EQ (namesOf (view.visible (type, text, favourites)),
+                               namesOf (list::visibleTypes (catalogue, type, sortId, text, favourites)))
+                        << "sort " << sortId << ", type " << type << ", search '" << search << "', changed " << changed;
+                }
+        }
+    }
+}
+
 TEST (ScannerListRules, BlacklistSearchLooksAtFileNamesOnly)
 {
     const juce::StringArray blacklist { "/plugins/Crashy.vst3", "/home/reverb/Other.clap", "urn:lv2:reverb" };

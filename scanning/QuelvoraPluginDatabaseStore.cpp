@@ -567,7 +567,7 @@ juce::String QuelvoraPluginDatabaseStore::textOfLoaded (const Catalogue& loaded,
     {
         const auto& child = children[numTypes - 1 - i];
 
-        if (! child.startsWith ("<PLUGIN "))
+        if (! child.startsWith ("  <PLUGIN "))
             return {};
 
         serialised.push_back ({ loaded.types.getReference (i), child });
@@ -597,6 +597,7 @@ bool QuelvoraPluginDatabaseStore::save (const juce::KnownPluginList& list)
 bool QuelvoraPluginDatabaseStore::commit (const juce::KnownPluginList& list, bool refreshBackupAnyway)
 {
     const juce::ScopedLock sl (lock);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
 
     auto catalogue = catalogueOf (list);
     const auto unchanged = isCommitted (catalogue);
@@ -642,6 +643,7 @@ bool QuelvoraPluginDatabaseStore::commit (const juce::KnownPluginList& list, boo
     recoveredFromBackup = false;
     discardJournal();
     lastWholeCommitMs = juce::Time::currentTimeMillis();
+    lastWholeCommitDurationMs = juce::Time::getMillisecondCounterHiRes() - started;
     return true;
 }
 
@@ -863,8 +865,11 @@ bool QuelvoraPluginDatabaseStore::commitScanned (const juce::KnownPluginList& li
 {
     const juce::ScopedLock sl (lock);
 
+    // A whole commit takes longer the larger the catalogue; spacing the folds by a multiple of the last
+    // one's time keeps folding a bounded share of the scan, however large the catalogue grows.
+    const auto interval = juce::jmax ((double) foldIntervalMs, foldSpacing * lastWholeCommitDurationMs);
     const auto due = journalBytes >= foldJournalBytes
-                  || juce::Time::currentTimeMillis() - lastWholeCommitMs >= foldIntervalMs;
+                  || (double) (juce::Time::currentTimeMillis() - lastWholeCommitMs) >= interval;
 
     if (! due && prepareFolderOf (databaseFile) && appendToJournal (outcomeText (outcome)))
         return true;

@@ -107,8 +107,11 @@ public:
     /** The journal of a database file: its sibling with ".journal" appended. */
     static juce::File journalFileFor (const juce::File& database);
 
-    /** How long the outcomes of a scan may stay in the journal before a whole commit folds them in. */
+    /** How long the outcomes of a scan may stay in the journal before a whole commit folds them in;
+        for a catalogue whose whole commit takes more than a twentieth of that, twenty times as long
+        as the last whole commit took, so that folding stays under a twentieth of the scan's time. */
     static constexpr juce::int64 foldIntervalMs = 1000;
+    static constexpr double foldSpacing = 20.0;
 
     /** A journal this large is folded at once, so that writing it stays cheap. */
     static constexpr size_t foldJournalBytes = 1024 * 1024;
@@ -117,7 +120,7 @@ public:
 
     /** Notes the outcome of one examined file of a scan, whose list already holds it: the outcome
         goes to the journal, and the list is committed whole when the last whole commit is older
-        than foldIntervalMs or the journal has grown past foldJournalBytes. When the journal cannot
+        than the fold interval or the journal has grown past foldJournalBytes. When the journal cannot
         be written the list is committed whole. True when the database and the journal together
         now hold the list. */
     bool commitScanned (const juce::KnownPluginList& list, const ScanOutcome& outcome);
@@ -199,6 +202,7 @@ private:
     juce::int64 journalEnd = 0;
     size_t journalBytes = 0;
     juce::int64 lastWholeCommitMs = 0;
+    double lastWholeCommitDurationMs = 0.0;
 
     /** Writes one outcome's text at the journal's end, starting the journal when there is none, and
         syncs it; false when it could not be written whole. */

@@ -1,6 +1,8 @@
 #include "clap_host/PresetDiscovery.h"
 #include "clap_host/PluginText.h"
 
+#include "app/XmlText.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -233,7 +235,11 @@ namespace quelvora::clap_host::presets
                     }
                     else if (std::filesystem::is_regular_file (path, ignored) && admits (walk.extensions, path))
                     {
-                        walk.files.emplace_back (juce::String (path.string()));
+                        // The name's bytes as they are: the framework's decoding of a std::string turns
+                        // bytes that are not UTF-8 into other characters, a path that names no file.
+                        const auto& bytes = path.native();
+                        walk.files.emplace_back (juce::String (juce::CharPointer_UTF8 (bytes.data()),
+                                                               juce::CharPointer_UTF8 (bytes.data() + bytes.size())));
                     }
                 }
             }
@@ -306,6 +312,14 @@ namespace quelvora::clap_host::presets
             {
                 if (receiver.full() || detail::cancelled (shouldCancel))
                     return;
+
+                // The preset cache keeps the file's path, and XML 1.0 cannot hold every path a disk can.
+                if (! xmltext::canBeWritten (file.getFullPathName()))
+                {
+                    juce::Logger::writeToLog ("[CLAP] Skipped a preset file whose path the preset cache cannot hold: "
+                                              + file.getFullPathName());
+                    continue;
+                }
 
                 receiver.locationKind = location.kind;
                 receiver.location = file.getFullPathName();

@@ -2,6 +2,7 @@
 
 #include "app/BoundedFileReading.h"
 #include "app/QuelvoraUserDataPaths.h"
+#include "app/XmlText.h"
 
 #include <deque>
 
@@ -73,6 +74,10 @@ namespace quelvora::clap_host::presets
 
     void writeCache (const juce::String& modulePath, const juce::String& pluginId, const std::vector<PresetRef>& list)
     {
+        // No catalogue entry has such a module path; without the file the next process discovers again.
+        if (! xmltext::canBeWritten (modulePath))
+            return;
+
         juce::XmlElement root ("CLAP_PRESETS");
         root.setAttribute ("plugin", pluginId);
         root.setAttribute ("module", modulePath);

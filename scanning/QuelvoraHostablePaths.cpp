@@ -3,6 +3,7 @@
 #include "scanning/QuelvoraPluginScanner.h"
 
 #include "app/BoundedFileReading.h"
+#include "app/XmlText.h"
 
 namespace
 {
@@ -88,6 +89,10 @@ namespace
 
 bool QuelvoraPluginScanner::isHostablePath (const juce::String& formatName, const juce::String& fileOrIdentifier)
 {
+    // The path is kept in the plug-in database and every file that names the plug-in, all XML 1.0.
+    if (! quelvora::xmltext::canBeWritten (fileOrIdentifier))
+        return false;
+
     if (formatName == "VST3")
         return isHostableVst3 (fileOrIdentifier);
 

@@ -6,6 +6,7 @@
 
 #include "app/BoundedFileReading.h"
 #include "app/CommandLineOptions.h"
+#include "app/XmlText.h"
 #include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
@@ -265,6 +266,9 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
 
     if (! isHostablePath (formatName, fileOrIdentifier))
     {
+        if (! quelvora::xmltext::canBeWritten (fileOrIdentifier))
+            juce::Logger::writeToLog ("[PLUGIN SCANNER] Not hostable: the plug-in database cannot hold the path " + fileOrIdentifier);
+
         record (ScanStatus::rejected, "Not a hostable " + formatName + " plug-in", 0);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "scanning/QuelvoraPluginDatabaseStore.h"
 
 #include "app/BoundedFileReading.h"
+#include "app/XmlText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -430,7 +431,15 @@ bool QuelvoraPluginDatabaseStore::fill (juce::KnownPluginList& list, const juce:
     {
         if (element->hasTagName (blacklistedTag))
         {
-            list.addToBlacklist (element->getStringAttribute ("id"));
+            // An entry an earlier version wrote as "&#1;" and the like is dropped, so that the next
+            // commit writes the database as XML 1.0 again.
+            const auto id = element->getStringAttribute ("id");
+
+            if (quelvora::xmltext::canBeWritten (id))
+                list.addToBlacklist (id);
+            else
+                dropped = true;
+
             continue;
         }
 

@@ -2,6 +2,8 @@
 
 #include "scanning/QuelvoraScannerListRules.h"
 
+#include "app/XmlText.h"
+
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -219,8 +221,10 @@ void QuelvoraPluginDirectoryScanner::writePedal (const juce::File& pedalFile, co
 
 void QuelvoraPluginDirectoryScanner::applyPedalBlacklisting (juce::KnownPluginList& listToApplyTo, const juce::File& pedalFile)
 {
+    // A path the database cannot hold is never hostable, so no scan of it can have ended the process.
     for (const auto& entry : readPedal (pedalFile))
-        listToApplyTo.addToBlacklist (entry);
+        if (quelvora::xmltext::canBeWritten (entry))
+            listToApplyTo.addToBlacklist (entry);
 }
 
 void QuelvoraPluginDirectoryScanner::addToPedal (const juce::File& pedalFile, const juce::String& fileOrIdentifier)

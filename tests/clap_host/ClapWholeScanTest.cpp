@@ -124,3 +124,47 @@ TEST_F (WholeScanTest, ThePluginDatabaseOfAPluginWithHostileTextsIsStrictXml)
     EXPECT_EQ (found->name, "Bad " + replacement + replacement + " name");
     EXPECT_EQ (found->manufacturerName, "Vendor Co" + replacement);
 }
+
+TEST_F (WholeScanTest, APathThePluginDatabaseCannotHoldIsRejectedAndTheDatabaseStaysStrictXml)
+{
+    // A control character, and a byte of another encoding than UTF-8, in a CLAP file's name: the
+    // framework's writer would put "&#1;" and the raw byte into the database, which no XML 1.0 reader
+    // takes. Such a file is not hostable; the plain copy beside it is.
+    const auto folder = user.root() / "odd names";
+    const auto plain = install ("effect.clap", folder / "plain.clap");
+    const juce::String withControl (install ("effect.clap", folder / "ctl\x01x.clap"));
+    fs::copy_file (clapFixture ("effect.clap"), folder / "lat\xe9n.clap");
+    ScopedScanEnvironment environment (folder.string(), user.root());
+
+    // A scanner of an earlier version died on the file and left it on the pedal.
+    ASSERT_TRUE (quelvora::scan::pedalFile (*scanner).replaceWithText (withControl + "\n"));
+    CapturedLog log;
+
+    scanAll();
+
+    const auto records = recordsByPath();
+    int rejected = 0;
+
+    for (const auto& [path, record] : records)
+    {
+        if (path.startsWith ((folder / "ctl").c_str()) || path.startsWith ((folder / "lat").c_str()))
+        {
+            EXPECT_EQ (record.status, ScanStatus::rejected) << path;
+            EXPECT_EQ (record.detail, "Not a hostable CLAP plug-in");
+            const auto lines = log.lines();
+            EXPECT_NE (std::find (lines.begin(), lines.end(), ("[PLUGIN SCANNER] Not hostable: the plug-in database cannot hold the path " + path).toStdString()),
+                       lines.end());
+            ++rejected;
+        }
+    }
+
+    EXPECT_EQ (rejected, 2);
+    EXPECT_EQ (records.at (plain).status, ScanStatus::valid);
+    EXPECT_TRUE (scanner->blacklistedFiles().isEmpty());
+
+    const auto onDisk = databaseFile().loadFileAsString().toStdString();
+    EXPECT_EQ (strictXmlProblem (onDisk).value_or ("strict XML"), "strict XML");
+    juce::StringArray kept (plain, fixtures::exampleAmpIdentifier);
+    kept.sort (false);
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), kept);
+}

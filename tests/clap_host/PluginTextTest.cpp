@@ -212,8 +212,9 @@ TEST (PluginText, DiscoveredPresetNamesAndLoadKeysAreClean)
     const auto presetFolder = folder / "bank";
     std::filesystem::create_directories (presetFolder);
 
-    // An empty preset file is named by its file's name, here one with a control character in it.
-    const auto presetFile = presetFolder / "Fall\x01" "back.fxp";
+    // An empty preset file is named by its file's name, here one with a control character in it that
+    // XML admits (a path XML cannot hold is never discovered).
+    const auto presetFile = presetFolder / "Fall\x7f" "back.fxp";
     std::ofstream (presetFile).close();
     std::ofstream (scenario, std::ios::binary) << "location plugin\n"
                                                << "location file " << presetFolder.string() << "\n"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using quelvora::clap_host::Module;
 using quelvora::clap_host::PresetRef;
@@ -113,6 +114,28 @@ TEST (PresetDiscovery, NamesPresetsByNameThenLoadKeyThenFileName)
 
     EXPECT_EQ (namesOf (found), namesOf (expected));
     EXPECT_TRUE (found == expected);
+}
+
+TEST (PresetDiscovery, SkipsPresetFilesWhosePathThePresetCacheCannotHold)
+{
+    // A control character, and a byte of another encoding than UTF-8, in a file name: the preset cache
+    // (XML 1.0) could hold neither path.
+    Scenario scenario;
+    const auto bell = scenario.presetFile ("bank/Bell.fxp");
+    const auto bank = scenario.folder.getChildFile ("bank").getFullPathName().toStdString();
+
+    for (const auto* name : { "ctl\x01x.fxp", "lat\xe9n.fxp" })
+    {
+        std::ofstream made (bank + "/" + name);
+        ASSERT_TRUE (made.good()) << name;
+    }
+
+    scenario.write ("location file " + juce::String (bank) + "\n");
+
+    const auto found = discoverFor (presetsSynthId);
+
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].location, bell.getFullPathName());
 }
 
 TEST (PresetDiscovery, KeepsPresetsThatNameNoPluginOrNameThisOne)

@@ -2,6 +2,7 @@
 
 #include "tests/support/CapturedLog.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/StrictXmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,28 @@ TEST_F (DatabaseStore, HostileCatalogueFilesAreRefusedLikeUnparsableOnes)
         EXPECT_TRUE (QuelvoraPluginDatabaseStore::holdsCatalogue (store.databaseFile));
         EXPECT_TRUE (! backup.exists() || QuelvoraPluginDatabaseStore::holdsCatalogue (backup) || planted == "backup");
     }
+}
+
+TEST_F (DatabaseStore, ABlacklistEntryXmlCannotHoldIsDroppedAndTheDatabaseRewritten)
+{
+    // An earlier version wrote a control character in a path as a character reference, which the
+    // framework's reader takes and no XML 1.0 reader does.
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (store.databaseFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KNOWNPLUGINS>\r\n"
+                                                     "  <BLACKLISTED id=\"/plug-ins/ctl&#1;x.clap\"/>\r\n"
+                                                     "  <BLACKLISTED id=\"/plug-ins/kept.clap\"/>\r\n</KNOWNPLUGINS>\r\n"));
+
+    QuelvoraPluginDatabaseStore reloaded;
+    reloaded.databaseFile = store.databaseFile;
+    juce::KnownPluginList list;
+    reloaded.load (list, {});
+
+    EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray ("/plug-ins/kept.clap"));
+    ASSERT_TRUE (reloaded.save (list));
+
+    const auto onDisk = store.databaseFile.loadFileAsString().toStdString();
+    EXPECT_EQ (quelvora::test::strictXmlProblem (onDisk).value_or ("strict XML"), "strict XML");
+    EXPECT_NE (onDisk.find ("/plug-ins/kept.clap"), std::string::npos);
 }
 
 TEST_F (DatabaseStore, ADatabaseRepairedAfterLoadingTheBackupIsNotRewritten)

@@ -1,4 +1,5 @@
 #include "app/BoundedFileReading.h"
+#include "app/Utf8Decoding.h"
 
 #include <cerrno>
 #include <cstring>
@@ -476,60 +477,17 @@ namespace quelvora::files
     //==============================================================================
     juce::String findUtf8Fault (const char* utf8, size_t numBytes)
     {
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (utf8);
-
-        const auto fault = [] (const char* what, size_t at)
-        {
-            return juce::String (what) + " at byte " + juce::String ((juce::int64) at);
-        };
+        const auto* bytes = reinterpret_cast<const unsigned char*> (utf8);
 
         for (size_t i = 0; i < numBytes;)
         {
-            const auto lead = bytes[i];
+            if (bytes[i] == 0)
+                return "holds a NUL character at byte " + juce::String ((juce::int64) i);
 
-            if (lead == 0)
-                return fault ("holds a NUL character", i);
-
-            if (lead < 0x80)
-            {
-                ++i;
-                continue;
-            }
-
-            // The lead byte fixes the length; the second byte's range excludes what a shorter sequence
-            // could say (C0, C1, E0 80..9F, F0 80..8F), the surrogates (ED A0..BF) and everything
-            // above U+10FFFF (F4 90..BF, F5..FF).
-            size_t length = 0;
-            juce::uint8 secondMin = 0x80, secondMax = 0xbf;
-
-            if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
-            else if (lead == 0xe0)                 { length = 3; secondMin = 0xa0; }
-            else if (lead == 0xed)                 { length = 3; secondMax = 0x9f; }
-            else if (lead >= 0xe1 && lead <= 0xef) length = 3;
-            else if (lead == 0xf0)                 { length = 4; secondMin = 0x90; }
-            else if (lead == 0xf4)                 { length = 4; secondMax = 0x8f; }
-            else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
-
-            if (lead == 0xc0 || lead == 0xc1)
-                return fault ("holds an overlong UTF-8 sequence", i);
+            const auto length = utf8::characterLength (bytes, i, numBytes);
 
             if (length == 0)
-                return fault ("holds a byte that starts no UTF-8 character", i);
-
-            if (numBytes - i < length)
-                return fault ("ends inside a UTF-8 sequence", i);
-
-            for (size_t k = 1; k < length; ++k)
-                if ((bytes[i + k] & 0xc0) != 0x80)
-                    return fault ("holds a UTF-8 sequence cut short", i);
-
-            const auto second = bytes[i + 1];
-
-            if (second < secondMin)
-                return fault ("holds an overlong UTF-8 sequence", i);
-
-            if (second > secondMax)
-                return fault (lead == 0xed ? "holds a surrogate written as UTF-8" : "holds a character above U+10FFFF", i);
+                return "is not UTF-8 in its shortest form at byte " + juce::String ((juce::int64) i);
 
             i += length;
         }

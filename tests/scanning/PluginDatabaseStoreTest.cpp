@@ -178,12 +178,12 @@ TEST_F (DatabaseStore, HostileCatalogueFilesAreRefusedLikeUnparsableOnes)
         { "FIFO backup", "backup", Hostile::fifo, false, 0, " is not a regular file", "" },
         { "nested set-aside file", "set-aside", Hostile::nested, false, 0, " nests elements deeper than 8 levels", "" },
         { "set-aside file linked to /dev/zero", "set-aside", Hostile::linkToDevZero, false, 0, " is a symbolic link", "" },
-        { "overlong nested database, valid backup", "database", Hostile::nested, true, 2, " holds an overlong UTF-8 sequence at byte 14",
+        { "overlong nested database, valid backup", "database", Hostile::nested, true, 2, " is not UTF-8 in its shortest form at byte 14",
           "; the catalogue is loaded from the backup", quelvora::test::overlongNestedXml ("KNOWNPLUGINS", "a", 30000) },
-        { "looping database, no backup", "database", Hostile::nested, false, 0, " holds an overlong UTF-8 sequence at byte 14",
+        { "looping database, no backup", "database", Hostile::nested, false, 0, " is not UTF-8 in its shortest form at byte 14",
           "; the catalogue starts empty", quelvora::test::loopingXml ("KNOWNPLUGINS") },
-        { "looping backup", "backup", Hostile::nested, false, 0, " holds an overlong UTF-8 sequence", "", quelvora::test::loopingXml ("KNOWNPLUGINS") },
-        { "overlong nested set-aside file", "set-aside", Hostile::nested, false, 0, " holds an overlong UTF-8 sequence", "",
+        { "looping backup", "backup", Hostile::nested, false, 0, " is not UTF-8 in its shortest form", "", quelvora::test::loopingXml ("KNOWNPLUGINS") },
+        { "overlong nested set-aside file", "set-aside", Hostile::nested, false, 0, " is not UTF-8 in its shortest form", "",
           quelvora::test::overlongNestedXml ("KNOWNPLUGINS", "PLUGIN", 30000) },
     };
 

@@ -178,8 +178,8 @@ TEST_F (WholeScanTest, APluginWritingAHostileResultFailsAndTheScanGoesOn)
         const char* reason;
     } hostileResults[] = {
         { "QuelvoraNestingOutputPlugin", "nests elements deeper than 8 levels" },
-        { "QuelvoraOverlongOutputPlugin", "holds an overlong UTF-8 sequence at byte 61" },
-        { "QuelvoraLoopingOutputPlugin", "holds an overlong UTF-8 sequence at byte 61" },
+        { "QuelvoraOverlongOutputPlugin", "is not UTF-8 in its shortest form at byte 61" },
+        { "QuelvoraLoopingOutputPlugin", "is not UTF-8 in its shortest form at byte 61" },
     };
 
     std::map<juce::String, const char*> reasons;
@@ -269,7 +269,7 @@ TEST_F (WholeScanTest, ABundleWithHostileModuleInformationIsExaminedWhileThePeda
     // (the container test before the duplicate decision, and the watchdog's choice), and each happens
     // while the pedal names the bundle: had the reading ended the scanner, the next start would have
     // quarantined it. Later passes read it again while they review the blacklist.
-    const auto refusal = "[PLUGIN SCANNER] Refused " + moduleInfo.getFullPathName() + " holds an overlong UTF-8 sequence at byte 12";
+    const auto refusal = "[PLUGIN SCANNER] Refused " + moduleInfo.getFullPathName() + " is not UTF-8 in its shortest form at byte 12";
     std::vector<bool> pedalNamedIt;
 
     for (const auto& [line, pedalEntries] : log.linesWithPedal())

@@ -10,6 +10,7 @@
 #include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
+#include "clap_host/PluginText.h"
 #include "clap_host/QuelvoraClapPluginFormat.h"
 
 #include <cerrno>
@@ -30,6 +31,16 @@ namespace
         needs three levels (the root, a description, at most one level inside it) and a few kilobytes
         per description; a link there was not made by the worker's own code. */
     constexpr quelvora::files::DocumentLimit resultFileLimit { { 16 * 1024 * 1024, quelvora::files::Links::refuse }, 8 };
+
+    /** A plug-in's own texts in a description, cleaned as the CLAP host cleans them: the framework's
+        VST3 and LV2 hosts pass a plug-in's name and vendor on as they come, and a control character
+        there would make every file that holds the description ill-formed XML 1.0. */
+    void cleanPluginTexts (juce::PluginDescription& description)
+    {
+        for (auto* text : { &description.name, &description.descriptiveName, &description.manufacturerName,
+                            &description.category, &description.version })
+            *text = quelvora::clap_host::pluginText (text->toRawUTF8());
+    }
 
     /** The framework's LV2 host reads only the folders it is given, never the environment; the worker
         takes the extra LV2 folders from this variable, whose folders are separated by colons. */
@@ -340,8 +351,10 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
         for (auto* element : document->getChildIterator())
         {
             auto description = std::make_unique<juce::PluginDescription>();
+            const auto loaded = description->loadFromXml (*element);
+            cleanPluginTexts (*description);
 
-            if (description->loadFromXml (*element)
+            if (loaded
                 && description->pluginFormatName == formatName
                 && description->name.isNotEmpty()
                 && isHostablePath (formatName, description->fileOrIdentifier))
@@ -406,8 +419,16 @@ bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
         format->findAllTypesForFile (found, plugin);
 
     for (const auto* description : found)
-        if (description != nullptr && description->name.isNotEmpty() && description->pluginFormatName == formatName)
-            root.addChildElement (description->createXml().release());
+    {
+        if (description == nullptr)
+            continue;
+
+        auto cleaned = *description;
+        cleanPluginTexts (cleaned);
+
+        if (cleaned.name.isNotEmpty() && cleaned.pluginFormatName == formatName)
+            root.addChildElement (cleaned.createXml().release());
+    }
 
     const juce::File outputFile (output);
     auto code = workerNothingFound;

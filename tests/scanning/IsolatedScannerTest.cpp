@@ -5,6 +5,7 @@
 #include "scanning/QuelvoraLiveCatalogue.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
+#include "tests/support/StrictXmlText.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ namespace fixtures = quelvora::test::fixtures;
 
 using ScanStatus = QuelvoraPluginScanner::ScanStatus;
 using WorkerSettings = QuelvoraPluginScanner::IsolatedScanner::WorkerSettings;
+
+using quelvora::test::strictXmlProblem;
 
 namespace
 {
@@ -246,6 +249,26 @@ INSTANTIATE_TEST_SUITE_P (FakeWorker, WorkerEndings, ::testing::Values (
     EndingCase { "a container without valid descriptions", "DrumShell",
                  "exit 0\n" + scanDocument (pluginElement ("Amp", "LV2", "urn:quelvora:amp")),
                  ScanStatus::failed, "No valid VST3 metadata was returned", false, 0 }));
+
+TEST_F (IsolatedScannerTest, APluginsControlCharactersStayOutOfItsDescription)
+{
+    // The framework's VST3 host passes a plug-in's name and vendor on as they come; written back they
+    // would be character references XML 1.0 does not admit.
+    useFakeWorker();
+    const auto plugin = fakePlugin ("Plain", "");
+    std::ofstream (plugin + ".orders", std::ios::binary)
+        << "exit 0\n" + scanDocument (std::regex_replace (pluginElement ("Bad&#1;Na&#x7f;me", "VST3", plugin),
+                                                          std::regex ("manufacturer=\"Tests\""), "manufacturer=\"Te&#27;sts\""));
+
+    scan (plugin, vst3);
+
+    ASSERT_EQ (typesInCatalogueFor (plugin), 1);
+    auto& catalogue = QuelvoraPluginScanner::LiveCatalogue::list (*scanner);
+    const auto type = catalogue.getTypes().getFirst();
+    EXPECT_EQ (type.name, "BadName");
+    EXPECT_EQ (type.manufacturerName, "Tests");
+    EXPECT_EQ (strictXmlProblem (catalogue.createXml()->toString().toStdString()).value_or ("strict XML"), "strict XML");
+}
 
 TEST_F (IsolatedScannerTest, WorkerGetsTheFiveArgumentsInOrder)
 {

@@ -1,4 +1,5 @@
 // The interactive role under Xvfb: the scanner window as a window manager sees it.
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScannerWindowGeometry.h"
 #include "tests/scanning/ScannerContentGeometry.h"
@@ -96,6 +97,36 @@ TEST_F (ScannerWindow, OptionThatOnlyContainsAWorkerTextOpensTheWindow)
 
     x11::clickScannerCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+}
+
+TEST_F (ScannerWindow, ADatabaseHiddenInOverlongUtf8IsRefusedAndTheWindowOpens)
+{
+    // Decoded as the framework decodes text, the first database nests 30,000 elements deep (its reader
+    // overflowed the stack at every start) and the second is one the reader never finishes (no window
+    // ever opened).
+    const std::pair<const char*, std::string> databases[] = {
+        { "nested", quelvora::test::overlongNestedXml ("KNOWNPLUGINS", "a", 30000) },
+        { "looping", quelvora::test::loopingXml ("KNOWNPLUGINS") },
+    };
+
+    for (const auto& [name, bytes] : databases)
+    {
+        SCOPED_TRACE (name);
+        IsolatedUser user;
+        const auto database = user.quelvoraData() / "PluginDatabase" / "plugin_database.xml";
+        ASSERT_TRUE (quelvora::test::plantBytes (juce::File (database.string()), bytes));
+
+        ScannerProcess scanner (user, {});
+        const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+        ASSERT_TRUE (window.has_value()) << "exit code " << scanner.waitForExit (std::chrono::milliseconds (1)).value_or (-1);
+
+        x11::clickScannerCloseButton (*window);
+        EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+
+        const auto log = readFile (user.logFile());
+        EXPECT_NE (log.find ("plugin_database.xml is not UTF-8 in its shortest form at byte 14; the catalogue starts empty"),
+                   std::string::npos) << log;
+    }
 }
 
 TEST_F (ScannerWindow, InteractiveStartCreatesTheFolderSet)

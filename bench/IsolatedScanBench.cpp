@@ -8,8 +8,11 @@
 //
 // The LV2 groups are the examples and a spread of every installed LV2 plug-in: the isolated scanner
 // tells its worker the plug-in's bundle, so the more bundles are installed, the more it saves beside
-// lv2info, which loads them all. Last, every installed LV2 plug-in is described by a worker told its
-// bundle and by one that loads every bundle, and the two descriptions must be the same.
+// lv2info, which loads them all. Last, every installed LV2 plug-in is described by a worker told what
+// the scanner tells it and by one that loads every bundle, and the two descriptions must be the same.
+//
+// An optional argument names a folder of LV2 bundles that count as installed for the run: each is
+// linked into the temporary home's ~/.lv2, so a set of plug-ins can be measured without installing it.
 #include "scanning/QuelvoraIsolatedScanner.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
@@ -111,9 +114,19 @@ namespace
     };
 }
 
-int main()
+int main (int argc, char** argv)
 {
     const auto userRoot = isolateUserFolders();
+
+    if (argc > 1)
+    {
+        const auto lv2Folder = userRoot.getChildFile ("home").getChildFile (".lv2");
+        lv2Folder.createDirectory();
+
+        for (const auto& bundle : juce::File (argv[1]).findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+            bundle.createSymbolicLink (lv2Folder.getChildFile (bundle.getFileName()), false);
+    }
+
     const juce::File executable (QUELVORA_SCANNER_EXECUTABLE);
     const juce::File fixtures (QUELVORA_TEST_FIXTURES_DIR);
     const auto lv2Info = juce::File ("/usr/bin/lv2info");
@@ -247,10 +260,7 @@ int main()
             {
                 const auto output = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                         .getChildFile ("quelvora-bench-" + juce::Uuid().toString() + ".xml");
-                juce::StringPairArray environment;
-
-                if (told)
-                    environment.set ("QUELVORA_LV2_BUNDLE", lv2.getBundleOfPlugin (identifier).getFullPathName());
+                const auto environment = told ? isolated.workerEnvironment (lv2, identifier) : juce::StringPairArray();
 
                 timeProcess ({ executable.getFullPathName(), "--plugin-scan-worker", "--plugin=" + identifier,
                                "--format=LV2", "--output=" + output.getFullPathName() }, environment);

@@ -13,6 +13,7 @@
 #include "clap_host/PluginText.h"
 #include "clap_host/QuelvoraClapPluginFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -47,17 +48,29 @@ namespace
     constexpr auto lv2PathVariable = "LV2_PATH";
 
     /** The bundle folder of the LV2 plug-in to describe, as the parent's LV2 host found it. A worker
-        told it loads that bundle alone instead of every installed one; one that is not told, or whose
-        bundle does not hold the plug-in, loads them all as before. */
+        told it loads that bundle and the bundles that shape the plug-in classes instead of every
+        installed one; one that is not told, or whose bundle does not hold the plug-in, loads them all. */
     constexpr auto lv2BundleVariable = "QUELVORA_LV2_BUNDLE";
 
-    /** The LV2 format of a worker that was told its plug-in's bundle, with only that bundle loaded;
-        none when the bundle does not hold the plug-in. */
+    /** The bundle folders, separated by colons, whose specifications and classes the parent's LV2 host
+        had loaded: a plug-in's class reads the same only with all of them there. */
+    constexpr auto lv2ClassBundlesVariable = "QUELVORA_LV2_CLASS_BUNDLES";
+    constexpr auto lv2FolderSeparator = ":";
+
+    /** The LV2 format of a worker that was told its plug-in's bundle, with only that bundle and the
+        class bundles loaded; none when the bundle does not hold the plug-in. */
     std::unique_ptr<juce::LV2PluginFormat> createSingleBundleFormat (const juce::File& bundle, const juce::String& identifier)
     {
-        juce::LV2PluginFormat::setBundleToLoad (bundle);
+        juce::Array<juce::File> bundles { bundle };
+
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable (lv2ClassBundlesVariable, {}),
+                                                                 lv2FolderSeparator, {}))
+            if (juce::File::isAbsolutePath (folder))
+                bundles.add (juce::File (folder));
+
+        juce::LV2PluginFormat::setBundlesToLoad (bundles);
         auto format = std::make_unique<juce::LV2PluginFormat>();
-        juce::LV2PluginFormat::setBundleToLoad ({});
+        juce::LV2PluginFormat::setBundlesToLoad ({});
 
         if (format->getBundleOfPlugin (identifier) == juce::File())
             return {};
@@ -132,7 +145,7 @@ namespace
             {
                 juce::FileSearchPath searchPath;
 
-                for (const auto& folder : juce::StringArray::fromTokens (extraFolders, ":", {}))
+                for (const auto& folder : juce::StringArray::fromTokens (extraFolders, lv2FolderSeparator, {}))
                     if (folder.isNotEmpty())
                         searchPath.add (juce::File (folder));
 
@@ -245,8 +258,22 @@ juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment 
     if (lv2 == nullptr)
         return changes;
 
-    if (const auto bundle = lv2->getBundleOfPlugin (fileOrIdentifier); bundle.isDirectory())
+    // A folder whose path holds the separator cannot be passed on; the worker then loads everything.
+    const auto bundle = lv2->getBundleOfPlugin (fileOrIdentifier);
+    juce::StringArray classBundles;
+
+    for (const auto& folder : lv2->getBundlesShapingPluginClasses())
+        classBundles.add (folder.getFullPathName());
+
+    const auto passable = [] (const juce::String& path) { return ! path.contains (lv2FolderSeparator); };
+
+    if (bundle.isDirectory() && passable (bundle.getFullPathName()) && std::all_of (classBundles.begin(), classBundles.end(), passable))
+    {
         changes.set (lv2BundleVariable, bundle.getFullPathName());
+
+        if (! classBundles.isEmpty())
+            changes.set (lv2ClassBundlesVariable, classBundles.joinIntoString (lv2FolderSeparator));
+    }
 
     // The parent's LV2 host lists plug-ins from the custom folders too; the worker must be able to
     // load those, so it is told the same folders.
@@ -258,7 +285,7 @@ juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment 
         folders.add (inherited);
 
     if (! folders.isEmpty())
-        changes.set (lv2PathVariable, folders.joinIntoString (":"));
+        changes.set (lv2PathVariable, folders.joinIntoString (lv2FolderSeparator));
 
     return changes;
 }

@@ -58,16 +58,15 @@ public:
         worker may run. Returns how many went. */
     static int removeStaleResultFiles (const juce::File& folder);
 
+    /** What the worker's environment adds for this plug-in: for LV2, the extra folders, the bundle the
+        parent's own LV2 host found the plug-in in and the bundles that shape its plug-in classes. */
+    juce::StringPairArray workerEnvironment (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier) const;
+
     //==============================================================================
     /** The scanner whose cancel flag is polled and whose records are written. */
     QuelvoraPluginScanner* const owner;
 
 private:
-    //==============================================================================
-    /** What the worker's environment adds for this plug-in: for LV2, the extra folders and the
-        bundle the parent's own LV2 host found the plug-in in. */
-    juce::StringPairArray workerEnvironment (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier) const;
-
     const WorkerSettings settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IsolatedScanner)

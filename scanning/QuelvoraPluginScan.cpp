@@ -213,6 +213,27 @@ namespace quelvora::scan
         return folders;
     }
 
+    juce::StringArray foldersOfFormat (juce::AudioPluginFormatManager& formats, int formatIndex, const juce::StringArray& searchFolders)
+    {
+        juce::StringArray own, others;
+
+        for (int i = 0; i < formats.getNumFormats(); ++i)
+        {
+            const auto defaults = formats.getFormat (i)->getDefaultLocationsToSearch();
+
+            for (int j = 0; j < defaults.getNumPaths(); ++j)
+                (i == formatIndex ? own : others).add (defaults[j].getFullPathName());
+        }
+
+        juce::StringArray kept;
+
+        for (const auto& folder : searchFolders)
+            if (own.contains (folder, true) || ! others.contains (folder, true))
+                kept.add (folder);
+
+        return kept;
+    }
+
     std::optional<Snapshot> beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified, FolderLock::State* refusal)
     {
         if (const auto database = scanner.acquireCatalogue(); database != FolderLock::State::held)
@@ -254,11 +275,12 @@ namespace quelvora::scan
     void runScan (QuelvoraPluginScanner& scanner, const juce::StringArray& searchFolders, bool rescanVerified,
                   Progress& progress, const std::function<bool()>& shouldStop)
     {
-        // The search path splits its text at ";" again.
-        const juce::FileSearchPath searchPath (searchFolders.joinIntoString (";"));
-
         for (int i = 0; i < scanner.formatManager.getNumFormats() && ! shouldStop(); ++i)
+        {
+            // The search path splits its text at ";" again.
+            const juce::FileSearchPath searchPath (foldersOfFormat (scanner.formatManager, i, searchFolders).joinIntoString (";"));
             scanFormat (scanner, *scanner.formatManager.getFormat (i), searchPath, rescanVerified, progress, shouldStop);
+        }
 
         // A failed report leaves the previous one; the scan's outcome is in the records and the
         // database either way.

@@ -47,6 +47,12 @@ namespace quelvora::scan
         left out. */
     juce::StringArray gatherSearchFolders (juce::AudioPluginFormatManager& formats, const juce::StringArray& customFolders);
 
+    /** The folders of a scan that one format searches, in their order: its own default folders and
+        every folder that is no other format's default folder (the custom folders), ignoring letter
+        case. A format's host reads whatever it is given as its own kind of plug-in, so the LV2 host
+        must not see the VST3 and CLAP folders. */
+    juce::StringArray foldersOfFormat (juce::AudioPluginFormatManager& formats, int formatIndex, const juce::StringArray& searchFolders);
+
     /** Readies the scanner for a new scan. The scan first takes the database for this process (the
         scanner's acquireCatalogue), and nothing happens when another process holds it or its lock
         cannot be used: then there is no snapshot, and refusal (when given) says which. Otherwise likely multi-plug-in containers leave the
@@ -59,8 +65,9 @@ namespace quelvora::scan
     std::optional<Snapshot> beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified,
                                        FolderLock::State* refusal = nullptr);
 
-    /** Walks the formats in order over the folders, examining every file that needs it, and writes the
-        report at the end, also when stopped. shouldStop is tested before each format and each file. */
+    /** Walks the formats in order, each over its own of the folders (foldersOfFormat), examining every
+        file that needs it, and writes the report at the end, also when stopped. shouldStop is tested
+        before each format and each file. */
     void runScan (QuelvoraPluginScanner& scanner, const juce::StringArray& searchFolders, bool rescanVerified,
                   Progress& progress, const std::function<bool()>& shouldStop);
 

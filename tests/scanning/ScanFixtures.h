@@ -48,6 +48,10 @@ namespace quelvora::test::fixtures
     inline const char* exampleAmpIdentifier = "http://lv2plug.in/plugins/eg-amp";
     inline std::filesystem::path exampleAmpBundle() { return folder() / "lv2" / "eg-amp.lv2"; }
 
+    /** Every example LV2 bundle and the project's own data-only bundles: an instrument, a MIDI effect and
+        a bundle that labels the MIDI class its own way. */
+    inline std::filesystem::path lv2ClassesFolder() { return folder() / "lv2-classes"; }
+
     /** Copies the example amplifier's bundle into the user's ~/.lv2. */
     inline void installExampleAmp (const std::filesystem::path& home)
     {

@@ -1,6 +1,7 @@
 // Whole scans over fixture trees in a user of their own: what they examine, record, skip, commit and
 // report, run through the same steps as the window's scan thread.
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
+#include "scanning/QuelvoraScannerListRules.h"
 #include "tests/scanning/WholeScanSupport.h"
 
 #include "clap_host/QuelvoraClapPluginFormat.h"
@@ -399,6 +400,76 @@ TEST_F (WholeScanTest, CustomFoldersAreSearchedAfterTheDefaultsTrimmedAndOnce)
 
     EXPECT_EQ (recordsByPath()[fixtures::customLv2Identifier].status, ScanStatus::valid);
     EXPECT_TRUE (filesOf (*catalogueOnDisk()).contains (fixtures::customLv2Identifier));
+}
+
+// A format's host takes whatever folder it is given for its own kind: the LV2 host loads every
+// sub-folder as a bundle. An LV2 bundle put into a VST3 or CLAP default folder is therefore found only
+// when the LV2 host is given that folder too; a custom folder is every format's.
+TEST_F (WholeScanTest, EachFormatSearchesOnlyItsOwnDefaultFoldersAndTheCustomOnes)
+{
+    const auto custom = juce::String ((user.root() / "custom").string());
+    const auto searched = quelvora::scan::gatherSearchFolders (scanner->formatManager, { custom });
+    const auto home = juce::String (user.home().string());
+
+    struct FolderCase
+    {
+        const char* format;
+        juce::StringArray expected;
+    };
+
+    for (const auto& c : { FolderCase { "VST3", { home + "/.vst3", custom } },
+                           FolderCase { "CLAP", { home + "/.clap", custom } },
+                           FolderCase { "LV2", { home + "/.lv2", custom } } })
+    {
+        int index = 0;
+
+        while (scanner->formatManager.getFormat (index)->getName() != c.format)
+            ++index;
+
+        EXPECT_EQ (quelvora::scan::foldersOfFormat (scanner->formatManager, index, searched), c.expected) << c.format;
+    }
+
+    for (const auto* otherFolder : { ".vst3", ".clap" })
+    {
+        SCOPED_TRACE (otherFolder);
+        std::filesystem::create_directories (user.home() / otherFolder);
+        std::filesystem::copy (std::filesystem::path (fixtures::customLv2Folder()) / "quelvora-custom-amp.lv2",
+                               user.home() / otherFolder / "quelvora-custom-amp.lv2", std::filesystem::copy_options::recursive);
+        makeScanner();
+        scanAll();
+
+        // The LV2 pass ran: its own folder's amplifier has a record.
+        EXPECT_EQ (recordsByPath().count (fixtures::exampleAmpIdentifier), 1u);
+        EXPECT_EQ (recordsByPath().count (fixtures::customLv2Identifier), 0u);
+        std::filesystem::remove_all (user.home() / otherFolder / "quelvora-custom-amp.lv2");
+    }
+}
+
+// The class a worker gives an LV2 plug-in is what the window's row and its type filter read: an LV2
+// instrument is listed under the instruments with the class's own label in its summary.
+TEST_F (WholeScanTest, LV2InstrumentsAreListedUnderTheInstrumentsWithTheirClass)
+{
+    std::filesystem::copy (fixtures::lv2ClassesFolder() / "quelvora-classes.lv2", user.home() / ".lv2" / "quelvora-classes.lv2",
+                           std::filesystem::copy_options::recursive);
+    scanAll();
+
+    const auto dot = quelvora::scannerlist::summarySeparator;
+    const auto instruments = quelvora::scannerlist::visibleTypes (scanner->plugins(), quelvora::scannerlist::instruments,
+                                                                  quelvora::scannerlist::byName, {}, {});
+    ASSERT_EQ (instruments.size(), 1);
+    EXPECT_EQ (instruments[0].name, "Quelvora Test LV2 Instrument");
+    EXPECT_EQ (quelvora::scannerlist::describe (instruments[0], "Instrument", "Effect"),
+               "Instrument" + dot + "Instrument Plugin" + dot + "LV2" + dot + "0 in / 2 out");
+
+    juce::StringArray effects;
+
+    for (const auto& d : quelvora::scannerlist::visibleTypes (scanner->plugins(), quelvora::scannerlist::effects,
+                                                              quelvora::scannerlist::byName, {}, {}))
+        effects.add (quelvora::scannerlist::describe (d, "Instrument", "Effect"));
+
+    const juce::StringArray expectedEffects { "Effect" + dot + "MIDI Plugin" + dot + "LV2",
+                                              "Effect" + dot + "Amplifier Plugin" + dot + "LV2" + dot + "1 in / 1 out" };
+    EXPECT_EQ (effects, expectedEffects);
 }
 
 // The one scan of the machine's own default folders: whatever is installed there, the user's own

@@ -24,6 +24,8 @@ packages=(
     libcurl4-openssl-dev
     libfontconfig1-dev
     libfreetype-dev
+    libfribidi-dev
+    libharfbuzz-dev
     libflac-dev
     libjpeg-dev
     libogg-dev
@@ -52,6 +54,8 @@ packages=(
     x11-utils
     fonts-inter
     fonts-noto-extra
+    fonts-noto-core
+    fonts-noto-cjk
     fonts-crosextra-carlito
     python3
     python3-pil

@@ -1,4 +1,5 @@
 #include "assets/QuelvoraUIFonts.h"
+#include "assets/ShapedTypeface.h"
 #include "app/ThreadContracts.h"
 #include "app/BoundedFileReading.h"
 #include "app/RunningExecutable.h"
@@ -72,7 +73,10 @@ namespace quelvora::assets
                 return nullptr;
 
             auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
-            return typeface != nullptr && typeface->getName().isNotEmpty() ? typeface : nullptr;
+
+            // Every interface text is drawn through this typeface, which also draws the scripts the
+            // face lacks (see ShapedTypeface).
+            return typeface != nullptr && typeface->getName().isNotEmpty() ? ShapedTypeface::over (typeface, data, size) : nullptr;
         }
 
         juce::Typeface::Ptr typefaceFromResource (const char* resourceName)

@@ -80,7 +80,7 @@ endforeach()
 # The codec and system libraries that Debian takes out of JUCE's own tree.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUELVORA_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib alsa freetype2 fontconfig)
+    flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib alsa freetype2 fontconfig fribidi)
 find_package(Threads REQUIRED)
 
 # quelvora_system_libraries(<variable> <pkg-config prefix>): what a target links for a pkg-config

@@ -2,6 +2,7 @@
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 
 #include "assets/QuelvoraUIFonts.h"
+#include "assets/ShapedTypeface.h"
 #include "painters/PopupGlass.h"
 #include "painters/QuelvoraVectorUI.h"
 #include "theme/DesignPainting.h"
@@ -107,7 +108,7 @@ void QuelvoraKnobLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::
     if (! layout.shortcut.isEmpty())
         g.drawText (shortcutKeyText, layout.shortcut, juce::Justification::centredRight, true);
 
-    g.drawText (text, layout.text, juce::Justification::centredLeft, true);
+    g.drawText (text, layout.text, quelvora::assets::justificationFor (text, juce::Justification::centredLeft), true);
 
     if (hasSubMenu)
     {

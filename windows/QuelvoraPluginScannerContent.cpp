@@ -3,6 +3,7 @@
 #include "app/LanguageSelection.h"
 #include "app/LocalizedText.h"
 #include "assets/QuelvoraUIFonts.h"
+#include "assets/ShapedTypeface.h"
 #include "painters/ControlHover.h"
 #include "windows/GeneratorSoundIndexJob.h"
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
@@ -508,6 +509,7 @@ void QuelvoraPluginScannerContent::showCatalogueRefusal (QuelvoraPluginScanner::
 void QuelvoraPluginScannerContent::setStatus (const juce::String& statusLine, int colourRole)
 {
     statusLabel.setColour (juce::Label::textColourId, roleColour (colourRole));
+    statusLabel.setJustificationType (quelvora::assets::justificationFor (statusLine, juce::Justification::centredLeft));
     statusLabel.setText (statusLine, juce::dontSendNotification);
 
     // Every action's outcome is logged as the scan's is, so that a run of the program can be followed.

@@ -4,6 +4,7 @@
 
 #include "app/LocalizedText.h"
 #include "assets/QuelvoraUIFonts.h"
+#include "assets/ShapedTypeface.h"
 #include "painters/ChromePrimitives.h"
 #include "painters/QuelvoraVectorUI.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
@@ -163,11 +164,13 @@ void QuelvoraPluginScannerContent::paintListBoxItem (int row, juce::Graphics& g,
         const auto c = (2 * w) / 3;
         g.setColour (roleColour (QuelvoraDesign::textPrimary));
         g.setFont (quelvora::assets::uiFont (13.0f * t(), true));
-        g.drawText (d.name, 52, 0, c - 60, h - h / 2 + 2, juce::Justification::bottomLeft, true);
+        // A name that reads from the right starts at the right of its column.
+        g.drawText (d.name, 52, 0, c - 60, h - h / 2 + 2, quelvora::assets::justificationFor (d.name, juce::Justification::bottomLeft), true);
 
         g.setColour (roleColour (QuelvoraDesign::textSecondary));
         g.setFont (quelvora::assets::uiFont (10.5f * t(), false));
-        g.drawText (describe (d), 52, h / 2 + 1, c - 60, h - (h / 2 + 1), juce::Justification::topLeft, true);
+        const auto summary = describe (d);
+        g.drawText (summary, 52, h / 2 + 1, c - 60, h - (h / 2 + 1), quelvora::assets::justificationFor (summary, juce::Justification::topLeft), true);
 
         g.setFont (quelvora::assets::uiFont (11.5f * t(), false));
         g.drawText (d.manufacturerName, c, 0, w - 30 - c - 8, h, juce::Justification::centredRight, true);

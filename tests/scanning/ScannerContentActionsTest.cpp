@@ -5,6 +5,7 @@
 #include "windows/QuelvoraPluginScannerContent.h"
 #include "tests/scanning/WholeScanSupport.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
+#include "assets/ShapedTypeface.h"
 #include "tests/support/RecordingGraphicsContext.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -325,4 +326,61 @@ TEST_F (ScannerContentActions, ALongFooterLabelIsDrawnWholeOnTwoLines)
 
     EXPECT_EQ (glyphs.size(), 23u) << "every letter, no ellipsis, at width " << retry.getWidth();
     EXPECT_EQ (baselines.size(), 2u);
+}
+
+TEST_F (ScannerContentActions, APluginNameOfLatinAndArabicIsDrawnWholeAndAnArabicOneFromTheRight)
+{
+    // "Reverb صدى" reads from the left; "صدى Reverb" from the right, so it starts at the right of the
+    // name column.
+    const auto mixed = juce::String::fromUTF8 ("Reverb \xd8\xb5\xd8\xaf\xd9\x89");
+    const auto arabicFirst = juce::String::fromUTF8 ("\xd8\xb5\xd8\xaf\xd9\x89 Reverb");
+    liveCatalogue().addType (plugin (mixed, "/opt/p/Mixed.vst3"));
+    liveCatalogue().addType (plugin (arabicFirst, "/opt/p/ArabicFirst.vst3"));
+    auto content = makeContent();
+    ASSERT_EQ (content->getNumRows(), 2);
+
+    constexpr int width = 700, height = QuelvoraPluginScannerContent::rowHeight;
+    const auto nameColumnEnd = 52.0f + (float) ((2 * width) / 3 - 60);
+    std::vector<float> rightEnds;
+
+    for (int row = 0; row < 2; ++row)
+    {
+        RecordingGraphicsContext context;
+        {
+            juce::Graphics g (context);
+            content->paintListBoxItem (row, g, width, height, false);
+        }
+
+        // The name is the first text of the row, in its bold font.
+        const auto glyphs = context.callsOf (RecordedCall::Kind::drawGlyph);
+        ASSERT_FALSE (glyphs.empty());
+        const auto nameFont = glyphs.front().font;
+        auto* shaped = dynamic_cast<quelvora::assets::ShapedTypeface*> (nameFont.getTypefacePtr().get());
+        ASSERT_NE (shaped, nullptr);
+
+        int arabic = 0, latin = 0;
+        float right = 0.0f;
+
+        for (const auto& glyph : glyphs)
+        {
+            if (glyph.font != nameFont || glyph.glyph == quelvora::assets::ShapedTypeface::emptyGlyph)
+                continue;
+
+            const auto source = shaped->describeGlyph (glyph.glyph);
+            ++(source.embedded ? latin : arabic);
+            right = std::max (right, glyph.transform.getTranslationX());
+
+            for (const auto index : source.glyphs)
+                EXPECT_NE (index, 0u) << "a missing-glyph box in row " << row;
+        }
+
+        EXPECT_EQ (latin, 6) << row;
+        EXPECT_EQ (arabic, 3) << row;
+        rightEnds.push_back (right);
+    }
+
+    // Both read "Reverb صدى" on screen; the one that reads from the right ends at the column's end.
+    std::sort (rightEnds.begin(), rightEnds.end());
+    EXPECT_LT (rightEnds.front(), nameColumnEnd - 60.0f) << "the name that reads from the left starts at the left";
+    EXPECT_GT (rightEnds.back(), nameColumnEnd - 20.0f) << "the name that reads from the right starts at the right";
 }

@@ -2,6 +2,7 @@
 
 #include "app/BuildIdentity.h"
 #include "app/CommandLineOptions.h"
+#include "app/DesktopScale.h"
 #include "app/RollingLogManager.h"
 #include "crash/CrashHandler.h"
 #include "windows/CrashReportConsent.h"
@@ -118,6 +119,8 @@ void PluginScannerApplication::startInteractiveScanner()
 
     // A scanner that was killed while its worker wrote leaves the result file behind.
     QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (juce::File::getSpecialLocation (juce::File::tempDirectory));
+
+    quelvora::desktopscale::apply();
 
     folderSet = std::make_unique<QuelvoraUserDataPaths>();
     scanner = std::make_unique<QuelvoraPluginScanner> (*folderSet);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -84,6 +85,46 @@ TEST_F (ScannerWindow, OpensTitledCentredAndLimitedAndClosesWithExitCodeZero)
     const auto code = scanner.waitForExit (std::chrono::seconds (15));
     ASSERT_TRUE (code.has_value()) << "the window did not close";
     EXPECT_EQ (*code, 0);
+}
+
+TEST_F (ScannerWindow, TheDesktopScaleOfTheXResourcesOrTheEnvironmentScalesTheWindow)
+{
+    // Xvfb has no settings daemon, so the framework finds no scale of its own. Xft.dpi 144 in the
+    // server's resources (as xrdb puts it), or QT_SCALE_FACTOR 1.5, make the 920 x 650 window 1.5 times
+    // as large.
+    const struct
+    {
+        const char* name;
+        const char* resources;
+        std::map<std::string, std::string> environment;
+    } cases[] = {
+        { "Xft.dpi", "Xft.dpi:\t144", {} },
+        { "QT_SCALE_FACTOR", nullptr, { { "QT_SCALE_FACTOR", "1.5" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.resources != nullptr)
+            x11::runCommand (std::string ("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + c.resources + "'");
+
+        IsolatedUser user;
+        ScannerProcess scanner (user, {}, c.environment);
+        const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
+
+        if (c.resources != nullptr)
+            x11::runCommand ("xprop -root -remove RESOURCE_MANAGER");
+
+        ASSERT_TRUE (window.has_value()) << scanner.standardError();
+        const auto size = x11::steadyGeometry (*window);
+        EXPECT_EQ (size.width, 1380);
+        EXPECT_EQ (size.height, 975);
+        EXPECT_TRUE (waitForLogLine (user, "[DISPLAY] Desktop scale 1.50")) << readFile (user.logFile());
+
+        x11::clickScannerCloseButton (*window);
+        EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+    }
 }
 
 TEST_F (ScannerWindow, OptionThatOnlyContainsAWorkerTextOpensTheWindow)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -106,21 +107,18 @@ TEST_F (ScannerWindow, TheDesktopScaleOfTheXResourcesOrTheEnvironmentScalesTheWi
     {
         SCOPED_TRACE (c.name);
 
-        if (c.resources != nullptr)
-            x11::runCommand (std::string ("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '") + c.resources + "'");
+        const auto resources = c.resources != nullptr ? std::make_unique<x11::ScopedServerResources> (c.resources) : nullptr;
+        ASSERT_TRUE (resources == nullptr || resources->isSet());
 
         IsolatedUser user;
         ScannerProcess scanner (user, {}, c.environment);
         const auto window = x11::waitForWindowOf (scanner.pid(), windowTimeout);
 
-        if (c.resources != nullptr)
-            x11::runCommand ("xprop -root -remove RESOURCE_MANAGER");
-
         ASSERT_TRUE (window.has_value()) << scanner.standardError();
         const auto size = x11::steadyGeometry (*window);
         EXPECT_EQ (size.width, 1380);
         EXPECT_EQ (size.height, 975);
-        EXPECT_TRUE (waitForLogLine (user, "[DISPLAY] Desktop scale 1.50")) << readFile (user.logFile());
+        EXPECT_TRUE (waitForLogLine (user, "[DISPLAY] Desktop scale 1.50", std::chrono::seconds (5))) << readFile (user.logFile());
 
         x11::clickScannerCloseButton (*window);
         EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);

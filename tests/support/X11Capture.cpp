@@ -3,6 +3,7 @@
 #include "tests/support/X11Capture.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -73,5 +74,27 @@ namespace quelvora::test::x11
 
         XCloseDisplay (display);
         return found;
+    }
+
+    ScopedServerResources::ScopedServerResources (const std::string& resources)
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return;
+
+        XChangeProperty (display, DefaultRootWindow (display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (resources.data()), (int) resources.size());
+        XSync (display, False);
+        connection = display;
+    }
+
+    ScopedServerResources::~ScopedServerResources()
+    {
+        if (auto* display = static_cast<Display*> (connection))
+        {
+            XDeleteProperty (display, DefaultRootWindow (display), XA_RESOURCE_MANAGER);
+            XCloseDisplay (display);
+        }
     }
 }

@@ -1,6 +1,6 @@
 /** Reads what a window shows on the X server, for window tests that check where something is drawn
     (a plate, a changed glyph) without reading text pixels, and for screenshots; and where the server
-    sends key input. */
+    sends key input; and the server's resources a program reads when it connects. */
 #pragma once
 
 #include <cstdint>
@@ -27,4 +27,22 @@ namespace quelvora::test::x11
     /** True when the X server sends key input to the window: it, or a window inside it, has the input
         focus. */
     bool hasInputFocus (const std::string& window);
+
+    /** The X server's resources (the root window's RESOURCE_MANAGER, as xrdb sets them) for the
+        programs that connect while it lives; removed at its end. It holds a connection open, since a
+        server whose last client goes resets and forgets them. */
+    class ScopedServerResources
+    {
+    public:
+        explicit ScopedServerResources (const std::string& resources);
+        ~ScopedServerResources();
+
+        ScopedServerResources (const ScopedServerResources&) = delete;
+        ScopedServerResources& operator= (const ScopedServerResources&) = delete;
+
+        bool isSet() const { return connection != nullptr; }
+
+    private:
+        void* connection = nullptr;
+    };
 }

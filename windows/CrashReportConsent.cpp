@@ -1,6 +1,7 @@
 #include "windows/CrashReportConsent.h"
 
 #include "app/CommandLineOptions.h"
+#include "app/DesktopScale.h"
 #include "app/LanguageSelection.h"
 #include "app/LocalizedText.h"
 #include "assets/QuelvoraUIFonts.h"
@@ -514,6 +515,7 @@ namespace quelvora
         }
 
         loadCrashReviewAppearance();
+        desktopscale::apply();
 
         auto* window = new CrashReportConsent();
         // The title bar's height first, so the window is sized around the content with its own title bar.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -215,4 +217,57 @@ TEST_F (ShapedTypefaceTest, EveryCharacterGetsOneGlyphAndBlanksDrawNothing)
         EXPECT_GT (covered, 0) << text;
         EXPECT_NEAR (offsets.getLast(), shaped.getStringWidth (string), 1.0e-6f) << text;
     }
+}
+
+TEST_F (ShapedTypefaceTest, ThreadsLayingOutAndDrawingAtOnceGetWhatOneThreadGets)
+{
+    // Fonts are measured on other threads too (the scan's status texts, tooltips being sized); the
+    // faces, the clusters and the layouts share one lock.
+    auto& shaped = shapedOf (font);
+    const juce::String texts[] = {
+        utf8 ("\xd8\xa7\xd9\x84\xd8\xa8\xd8\xad\xd8\xab \xd8\xb9\xd9\x86"), utf8 ("\xe6\x89\xab\xe6\x8f\x8f\xe6\x8f\x92\xe4\xbb\xb6"),
+        utf8 ("\xe0\xb8\x84\xe0\xb9\x89\xe0\xb8\x99\xe0\xb8\xab\xe0\xb8\xb2"), utf8 ("Reverb \xd8\xb5\xd8\xaf\xd9\x89"),
+    };
+
+    const auto layOut = [&shaped] (const juce::String& text)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        shaped.getGlyphPositions (text, glyphs, offsets);
+
+        auto bounds = juce::Rectangle<float>();
+        for (const auto glyph : glyphs)
+        {
+            juce::Path outline;
+            shaped.getOutlineForGlyph (glyph, outline);
+            bounds = bounds.getUnion (outline.getBounds());
+        }
+
+        return std::make_pair (glyphs, bounds);
+    };
+
+    std::vector<std::pair<juce::Array<int>, juce::Rectangle<float>>> expected;
+    for (const auto& text : texts)
+        expected.push_back (layOut (text));
+
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&, t]
+        {
+            for (int round = 0; round < 200; ++round)
+            {
+                const auto index = (size_t) ((t + round) % 4);
+                const auto got = layOut (texts[index] + juce::String (round % 7 == 0 ? " " : ""));
+
+                if (round % 7 != 0 && got != expected[index])
+                    ++mismatches;
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (mismatches.load(), 0);
 }

@@ -16,7 +16,9 @@ namespace quelvora::clap_host
         std::unique_ptr<juce::XmlElement> parameterDocumentOf (const juce::MemoryBlock& block, const juce::String& pluginName)
         {
             constexpr int parameterDocumentMaxDepth = 8;
-            auto parsed = files::parseXmlText (block.toString(), parameterDocumentMaxDepth);
+            const auto decoded = files::decodeText (block.getData(), block.getSize());
+            auto parsed = decoded.fault.isEmpty() ? files::parseXmlText (decoded.text, parameterDocumentMaxDepth)
+                                                  : files::ParsedXml { {}, decoded.fault };
 
             if (parsed.refusal.isNotEmpty())
                 juce::Logger::writeToLog ("[CLAP] Refused the saved state of " + pluginName + ": it " + parsed.refusal);

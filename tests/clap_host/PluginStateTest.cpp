@@ -97,21 +97,34 @@ TEST (PluginState, TheParameterDocumentRestoresEveryValueInASecondInstance)
 TEST (PluginState, ADeeplyNestedParameterDocumentIsRefusedAndChangesNothing)
 {
     // A saved state comes from wherever the workstation kept it; the framework's reader would recurse
-    // once per level of it.
-    PresetLibrary library (presetsPlainId, "");
-    auto instance = create (library);
-    ASSERT_NE (instance, nullptr);
-    clapParameter (*instance, 1).setValue (0.25f);
+    // once per level of it, also of levels whose '<' is written in overlong UTF-8 (C0 BC), which the
+    // framework's decoding reads as '<'.
+    const std::string head = std::string ("<") + PluginInstance::parameterDocumentTag + "><P id=\"1\" v=\"0.75\"/>";
+    const struct
+    {
+        std::string state;
+        const char* refusal;
+    } cases[] = {
+        { head + juce::String::repeatedString ("<P>", 200000).toStdString(), "nests elements deeper than 8 levels" },
+        { head + juce::String::repeatedString ("\xc0\xbcP>", 200000).toStdString(), "is not UTF-8 in its shortest form" },
+    };
 
-    const auto hostile = juce::String ("<") + PluginInstance::parameterDocumentTag + "><P id=\"1\" v=\"0.75\"/>"
-                       + juce::String::repeatedString ("<P>", 200000);
-    CapturedLog log;
-    instance->setStateInformation (hostile.toRawUTF8(), (int) hostile.getNumBytesAsUTF8());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.refusal);
+        PresetLibrary library (presetsPlainId, "");
+        auto instance = create (library);
+        ASSERT_NE (instance, nullptr);
+        clapParameter (*instance, 1).setValue (0.25f);
 
-    EXPECT_FLOAT_EQ (clapParameter (*instance, 1).getValue(), 0.25f);
-    ASSERT_EQ (log.lines().size(), 1);
-    EXPECT_EQ (log.lines()[0].rfind ("[CLAP] Refused the saved state of " + instance->getName().toStdString()
-                                     + ": it nests elements deeper than 8 levels", 0), 0u) << log.lines()[0];
+        CapturedLog log;
+        instance->setStateInformation (c.state.data(), (int) c.state.size());
+
+        EXPECT_FLOAT_EQ (clapParameter (*instance, 1).getValue(), 0.25f);
+        ASSERT_EQ (log.lines().size(), 1);
+        EXPECT_EQ (log.lines()[0].rfind ("[CLAP] Refused the saved state of " + instance->getName().toStdString()
+                                         + ": it " + c.refusal, 0), 0u) << log.lines()[0];
+    }
 }
 
 TEST (PluginState, ThePluginsOwnStateGoesThroughItsStreamsOnTheMessageThreadOnly)

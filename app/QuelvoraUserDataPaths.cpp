@@ -14,12 +14,6 @@ namespace
         return c == '"' || c == '\'';
     }
 
-    void createIfMissing (const juce::File& folder)
-    {
-        // A folder that can't be made stays missing; whoever writes there later meets the failure.
-        if (! folder.isDirectory())
-            folder.createDirectory();
-    }
 }
 
 //==============================================================================
@@ -33,6 +27,24 @@ QuelvoraUserDataPaths::QuelvoraUserDataPaths (const juce::File& root)
     : rootOverride (root)
 {
     createFolderStructure();
+}
+
+QuelvoraUserDataPaths::QuelvoraUserDataPaths (ResolveOnly)
+    : rootOverride (diagnosticRoot()), createsFolders (false)
+{
+    createFolderStructure();
+}
+
+QuelvoraUserDataPaths QuelvoraUserDataPaths::resolvedOnly()
+{
+    return QuelvoraUserDataPaths (ResolveOnly {});
+}
+
+void QuelvoraUserDataPaths::createIfMissing (const juce::File& folder) const
+{
+    // A folder that can't be made stays missing; whoever writes there later meets the failure.
+    if (createsFolders && ! folder.isDirectory())
+        folder.createDirectory();
 }
 
 juce::File& QuelvoraUserDataPaths::diagnosticRoot()

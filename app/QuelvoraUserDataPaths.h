@@ -2,7 +2,8 @@
     content on Linux, each with its named sub-folders. The layout is shared with the workstation, so every
     folder name is fixed.
 
-    A folder set is a plain value: building one resolves every path and creates every missing folder.
+    A folder set is a plain value: building one resolves every path and creates every missing folder
+    (resolvedOnly creates none).
     Code that needs a path builds a set of its own.
 */
 #pragma once
@@ -19,7 +20,12 @@ public:
     /** Builds the set with the whole tree under the given root folder. */
     explicit QuelvoraUserDataPaths (const juce::File& root);
 
-    /** Fills the folders from rootOverride and creates the ones that are missing. */
+    /** The set of the process-wide diagnostic root with every path resolved and no folder created,
+        for a process that makes only the folders it writes (a worker). */
+    static QuelvoraUserDataPaths resolvedOnly();
+
+    /** Fills the folders from rootOverride and, unless the set was resolved only, creates the ones
+        that are missing. */
     void createFolderStructure();
 
     /** The child of that name under configRoot for "Settings" and "Themes", under dataRoot for every
@@ -60,6 +66,14 @@ public:
     juce::File models;
     juce::File cache;
     juce::File scans;
+
+private:
+    //==============================================================================
+    struct ResolveOnly {};
+    explicit QuelvoraUserDataPaths (ResolveOnly);
+
+    bool createsFolders = true;
+    void createIfMissing (const juce::File& folder) const;
 };
 
 namespace quelvora

@@ -34,6 +34,17 @@ namespace
     char header[headerCapacity] = {};
     char reviewerExecutable[executableCapacity] = {};
     bool automated = false;
+
+    // A worker's record is an unnamed file until its crash path links it into the store under its
+    // name, after writing its metadata from memory (initialiseForWorker).
+    constexpr size_t metadataCapacity = 4096;
+    bool unnamedRecord = false;
+    char recordPath[executableCapacity] = {};
+    char recordSource[64] = {};
+    char metadataPath[executableCapacity] = {};
+    char metadataTemporaryPath[executableCapacity] = {};
+    char metadataText[metadataCapacity] = {};
+    size_t metadataLength = 0;
     std::atomic_flag handling = ATOMIC_FLAG_INIT;
     std::terminate_handler oldTerminate = nullptr;
 
@@ -92,6 +103,24 @@ namespace
         _exit (1);
     }
 
+    /** Gives an unnamed record its name, after its metadata: whoever finds the record finds it
+        complete, with its metadata beside it. */
+    void nameRecord (int record) noexcept
+    {
+        const auto metadata = ::open (metadataTemporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+        if (metadata >= 0)
+        {
+            quelvora::crashfiles::writeAll (metadata, metadataText, metadataLength);
+            fsync (metadata);
+            close (metadata);
+            rename (metadataTemporaryPath, metadataPath);
+        }
+
+        fsync (record);
+        linkat (AT_FDCWD, recordSource, AT_FDCWD, recordPath, AT_SYMLINK_FOLLOW);
+    }
+
     [[noreturn]] void onSignal (void* signalArgument)
     {
         // One crash per record: a second fatal signal, in this thread or another, ends the process at
@@ -119,6 +148,10 @@ namespace
         {
             const auto record = output;
             output = -1;
+
+            if (unnamedRecord)
+                nameRecord (record);
+
             fsync (record);
             close (record);
         }
@@ -155,6 +188,38 @@ namespace
 
         const std::string bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
         return CrashHandler::isAutomatedCommandLine (juce::MemoryBlock (bytes.data(), bytes.size()));
+    }
+
+    /** Copies a text the crash path reads into its static buffer; false when it does not fit, since a
+        text cut to fit would name another file. */
+    template <size_t size>
+    bool copyWhole (char (&target)[size], const juce::String& text)
+    {
+        const auto* bytes = text.toRawUTF8();
+        const auto length = std::strlen (bytes);
+
+        if (length >= size)
+            return false;
+
+        std::memcpy (target, bytes, length + 1);
+        return true;
+    }
+
+    /** Everything but the record: the header, the review process to start, and the handlers. */
+    void installCapture (const char* processName)
+    {
+        handling.clear();
+        std::snprintf (header, sizeof (header), "QUELVORA CRASH REPORT\nApp: %s\nProcess: %s\n",
+                       quelvora::build::buildText().toRawUTF8(), processName);
+
+        automated = automatedRun();
+        reviewerExecutable[0] = 0;
+
+        if (! automated)
+            copyWhole (reviewerExecutable, quelvora::runningExecutable().getFullPathName());
+
+        juce::SystemStats::setApplicationCrashHandler (onSignal);
+        oldTerminate = std::set_terminate (terminated);
     }
 }
 
@@ -193,13 +258,6 @@ void CrashHandler::initialise (const char* processName, const juce::File& root)
         return;
     }
 
-    handling.clear();
-    std::snprintf (header, sizeof (header), "QUELVORA CRASH REPORT\nApp: %s\nProcess: %s\n",
-                   quelvora::build::buildText().toRawUTF8(), processName);
-
-    const auto executable = quelvora::runningExecutable().getFullPathName();
-    automated = automatedRun();
-
     output = ::open (crashFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 
     if (output < 0)
@@ -213,16 +271,40 @@ void CrashHandler::initialise (const char* processName, const juce::File& root)
     if (! quelvora::crashfiles::holdRecord (output))
         juce::Logger::writeToLog ("[CRASH] Could not lock the crash record " + crashFile.getFullPathName());
 
-    // A path cut to fit would name another file, so a path that does not fit starts no review.
-    const auto* path = executable.toRawUTF8();
-    const auto pathLength = std::strlen (path);
-    reviewerExecutable[0] = 0;
+    installCapture (processName);
+}
 
-    if (! automated && pathLength < sizeof (reviewerExecutable))
-        std::memcpy (reviewerExecutable, path, pathLength + 1);
+void CrashHandler::initialiseForWorker (const char* processName)
+{
+    jassert (quelvora::threads::isMessageThreadOrNone());
+    if (crashFile != juce::File())
+        return;
 
-    juce::SystemStats::setApplicationCrashHandler (onSignal);
-    oldTerminate = std::set_terminate (terminated);
+    const auto report = quelvora::CrashReports::prepareUnwrittenReport (processName);
+    const auto metadataFile = quelvora::CrashReports::sibling (report.record, "meta.json").getFullPathName();
+
+    if (report.record != juce::File()
+        && copyWhole (recordPath, report.record.getFullPathName())
+        && copyWhole (metadataPath, metadataFile)
+        && copyWhole (metadataTemporaryPath, metadataFile + ".part")
+        && copyWhole (metadataText, report.metadataText))
+    {
+        // Unnamed until the crash path links it: a worker that ends normally writes nothing at all.
+        output = ::open (report.record.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
+
+    if (output < 0)
+    {
+        // A store the scanner has not made yet, or a file system without unnamed files.
+        initialise (processName, {});
+        return;
+    }
+
+    metadataLength = std::strlen (metadataText);
+    std::snprintf (recordSource, sizeof (recordSource), "/proc/self/fd/%d", output);
+    unnamedRecord = true;
+    crashFile = report.record;
+    installCapture (processName);
 }
 
 void CrashHandler::shutdown()
@@ -243,11 +325,12 @@ void CrashHandler::shutdown()
         ::close (record);
     }
 
-    if (crashFile.existsAsFile() && crashFile.getSize() == 0)
+    if (! unnamedRecord && crashFile.existsAsFile() && crashFile.getSize() == 0)
     {
         crashFile.deleteFile();
         quelvora::CrashReports::sibling (crashFile, "meta.json").deleteFile();
     }
 
+    unnamedRecord = false;
     crashFile = juce::File();
 }

@@ -33,6 +33,13 @@ public:
         created, nothing is installed. Call it on the message thread. */
     static void initialise (const char* processName, const juce::File& root);
 
+    /** Crash capture for a short-lived worker, in the user's normal store: the record is an unnamed
+        file, and only the crash path writes the metadata and links the record into the store under
+        its name, so a worker that ends normally creates, renames and deletes nothing. Where the store
+        folder or the installation identifier is still missing, or the file system has no unnamed
+        files, this is initialise with the normal store. Call it on the message thread. */
+    static void initialiseForWorker (const char* processName);
+
     /** Ends crash capture for a process that is ending normally: the previous terminate handler comes
         back and the empty record goes with its metadata. The fatal-signal handler stays. */
     static void shutdown();

@@ -89,23 +89,28 @@ namespace quelvora
             }
         }
 
-        /** The installation identifier, written anew when the file is missing or does not hold one;
-            empty when a new one cannot be written. */
-        juce::String installationIdentifier (const juce::File& settingsFolder)
+        /** The installation identifier the Settings folder holds; empty when there is none. */
+        juce::String existingInstallationIdentifier (const juce::File& settingsFolder)
         {
             // One identifier, in the Settings folder that only this program writes.
             constexpr files::ReadLimit installationIdLimit { 4096, files::Links::refuse };
-            const auto file = settingsFolder.getChildFile (installationIdFileName);
-            const auto read = files::readTextFile (file, installationIdLimit);
+            const auto read = files::readTextFile (settingsFolder.getChildFile (installationIdFileName), installationIdLimit);
 
             if (read.refusal.isNotEmpty())
                 juce::Logger::writeToLog ("[CRASH] Refused " + read.refusal);
 
             const auto existing = read.text.trim();
+            return isIdentifier (existing) ? existing : juce::String();
+        }
 
-            if (isIdentifier (existing))
+        /** The installation identifier, written anew when the file is missing or does not hold one;
+            empty when a new one cannot be written. */
+        juce::String installationIdentifier (const juce::File& settingsFolder)
+        {
+            if (const auto existing = existingInstallationIdentifier (settingsFolder); existing.isNotEmpty())
                 return existing;
 
+            const auto file = settingsFolder.getChildFile (installationIdFileName);
             const auto fresh = juce::Uuid().toString();
 
             if (! file.replaceWithText (fresh, false, false, nullptr))
@@ -290,6 +295,27 @@ namespace quelvora
         const auto reportId = juce::Uuid().toString();
         const auto record = store.getChildFile (reportPrefix + reportId + ".txt");
 
+        if (! writeJson (sibling (record, "meta.json"), metadataOf (processName, reportId, installationId)))
+            return {};
+
+        return record;
+    }
+
+    CrashReports::UnwrittenReport CrashReports::prepareUnwrittenReport (const char* processName)
+    {
+        const auto folders = QuelvoraUserDataPaths::resolvedOnly();
+        const auto store = storeFolder (folders);
+        const auto installationId = existingInstallationIdentifier (folders.settings);
+
+        if (! store.isDirectory() || installationId.isEmpty())
+            return {};
+
+        const auto reportId = juce::Uuid().toString();
+        return { store.getChildFile (reportPrefix + reportId + ".txt"), jsonText (metadataOf (processName, reportId, installationId)) };
+    }
+
+    juce::var CrashReports::metadataOf (const char* processName, const juce::String& reportId, const juce::String& installationId)
+    {
         auto metadata = std::make_unique<juce::DynamicObject>();
         metadata->setProperty ("schema", 1);
         metadata->setProperty ("report_id", reportId);
@@ -300,11 +326,7 @@ namespace quelvora
         metadata->setProperty ("architecture", "x64");
         metadata->setProperty ("process", juce::String::fromUTF8 (processName));
         metadata->setProperty ("channel", build::channel);
-
-        if (! writeJson (sibling (record, "meta.json"), juce::var (metadata.release())))
-            return {};
-
-        return record;
+        return juce::var (metadata.release());
     }
 
     void CrashReports::pruneLocalReports (const juce::File& storeFolder)

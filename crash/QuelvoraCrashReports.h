@@ -35,6 +35,23 @@ namespace quelvora
             normal folders, any other root a folder set laid out under it. */
         static juce::File prepareSession (const char* processName, const juce::File& root);
 
+        /** A report of this process that nothing has been written for yet: the name its record is to
+            get, and the text of its metadata. */
+        struct UnwrittenReport
+        {
+            juce::File record;
+            juce::String metadataText;
+        };
+
+        /** Prepares a report of this process in the user's normal store while writing, creating and
+            pruning nothing, for a short-lived worker whose crash path writes both files. The record is
+            the empty File when the store folder or the installation identifier is missing (the
+            scanner makes both): such a process prepares its report with prepareSession. */
+        static UnwrittenReport prepareUnwrittenReport (const char* processName);
+
+        /** The metadata of a report ("meta.json"). */
+        static juce::var metadataOf (const char* processName, const juce::String& reportId, const juce::String& installationId);
+
         /** Keeps the 50 newest non-empty reports that are at most 90 days old, and empty records for 90
             days while their process runs; deletes the rest with their sibling files, and the siblings
             left without a record. The report a review window shows stays and is not counted. Files

@@ -59,8 +59,11 @@ void PluginScannerApplication::initialise (const juce::String& commandLine)
 
     // Every role from here on, the workers included, is covered by crash capture. Only the scanner
     // window hands waiting reports on: a scan starts a worker for every plug-in, and each would start
-    // an upload and a review process of its own.
-    CrashHandler::initialise (quelvora::build::applicationName, {});
+    // an upload and a review process of its own. A worker's report is written only if it crashes.
+    if (commandLine.contains ("--plugin-scan-worker") || commandLine.contains ("--generator-sound-worker"))
+        CrashHandler::initialiseForWorker (quelvora::build::applicationName);
+    else
+        CrashHandler::initialise (quelvora::build::applicationName, {});
 
     if (quelvora::commandline::hasOption (commandLine, "--native-instrument-lifecycle-probe"))
     {

@@ -25,17 +25,34 @@ TEST (CrashCapture, ACleanWorkerRunLeavesAnEmptyStoreAndKeepsTheIdentifier)
     EXPECT_TRUE (std::regex_match (identifier, std::regex ("[0-9a-f]{32}"))) << identifier;
     EXPECT_EQ (first.files, std::vector<std::string> { fs::relative (installationIdFile (user), user.root()).string() });
 
+    // With the store and the identifier there, a worker's report is written only if it crashes: the
+    // store folder is not even touched (any file created, renamed or deleted in it would change its
+    // modification time).
+    const auto storeChanged = fs::last_write_time (storeFolder (user));
     const auto second = runScanner (user, { "--plugin-scan-worker" });
     ASSERT_EQ (second.exitCode, 42);
     EXPECT_EQ (readFile (installationIdFile (user)), identifier) << "byte for byte";
     EXPECT_TRUE (fileNames (storeFolder (user)).empty());
+    EXPECT_TRUE (fs::last_write_time (storeFolder (user)) == storeChanged) << "the store folder was written";
 }
 
-TEST (CrashCapture, AScanWorkerThatCrashesInThePluginEntryLeavesOneCompletedRecord)
+namespace
+{
+    class CrashingScanWorker : public ::testing::TestWithParam<bool> {};
+}
+
+// In a fresh home (the worker makes the store) and in one whose store a scanner has made already (the
+// worker's record is unnamed until its crash path names it).
+TEST_P (CrashingScanWorker, InThePluginEntryLeavesOneCompletedRecord)
 {
     AdoptedOrphans orphans;
     IsolatedUser user;
     const auto output = user.root() / "result.xml";
+
+    if (GetParam())
+    {
+        ASSERT_EQ (runScanner (user, { "--plugin-scan-worker" }).exitCode, 42);
+    }
 
     const auto result = runScanner (user, { "--plugin-scan-worker", "--plugin=" + fixtures::vst3 ("QuelvoraAbortingPlugin"),
                                             "--format=VST3", "--output=" + output.string() });
@@ -64,3 +81,6 @@ TEST (CrashCapture, AScanWorkerThatCrashesInThePluginEntryLeavesOneCompletedReco
     EXPECT_EQ (metadata["process"].toString(), "Quelvora Plugin Scanner");
     EXPECT_EQ (metadata["app_version"].toString(), "1.2.0.1");
 }
+
+INSTANTIATE_TEST_SUITE_P (Homes, CrashingScanWorker, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "StoreMadeBefore" : "FreshHome"; });

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -87,6 +88,28 @@ namespace quelvora
                 if (! file.deleteFile())
                     juce::Logger::writeToLog ("[CRASH] Could not delete " + file.getFileName() + " of a crash report that is gone");
             }
+        }
+
+        /** How many names in the store folder look like crash records, read in one pass over the
+            folder without looking at any file. */
+        int recordCount (const juce::File& storeFolder)
+        {
+            auto* folder = ::opendir (storeFolder.getFullPathName().toRawUTF8());
+
+            if (folder == nullptr)
+                return 0;
+
+            int count = 0;
+
+            while (const auto* entry = ::readdir (folder))
+            {
+                const auto length = std::strlen (entry->d_name);
+                count += (length > 4 && std::strncmp (entry->d_name, reportPrefix, std::strlen (reportPrefix)) == 0
+                          && std::strcmp (entry->d_name + length - 4, ".txt") == 0) ? 1 : 0;
+            }
+
+            ::closedir (folder);
+            return count;
         }
 
         /** The installation identifier the Settings folder holds; empty when there is none. */
@@ -309,6 +332,11 @@ namespace quelvora
 
         if (! store.isDirectory() || installationId.isEmpty())
             return {};
+
+        // The store's bound holds through a scan in which many workers crash; pruning costs too much
+        // to run at every worker's start, and the scanner's own start prunes by age.
+        if (recordCount (store) > maxKeptReports)
+            pruneLocalReports (store);
 
         const auto reportId = juce::Uuid().toString();
         return { store.getChildFile (reportPrefix + reportId + ".txt"), jsonText (metadataOf (processName, reportId, installationId)) };

@@ -43,8 +43,9 @@ namespace quelvora
             juce::String metadataText;
         };
 
-        /** Prepares a report of this process in the user's normal store while writing, creating and
-            pruning nothing, for a short-lived worker whose crash path writes both files. The record is
+        /** Prepares a report of this process in the user's normal store while writing and creating
+            nothing, for a short-lived worker whose crash path writes both files; the store is pruned
+            only when it holds more records than pruning keeps (a scan whose plug-ins crash). The record is
             the empty File when the store folder or the installation identifier is missing (the
             scanner makes both): such a process prepares its report with prepareSession. */
         static UnwrittenReport prepareUnwrittenReport (const char* processName);

@@ -262,7 +262,7 @@ TEST_F (ReviewWindow, AStoreThatCannotBeLockedOffersNothingAndSaysWhy)
 }
 
 // A crash opens the review window, and then a scan in which sixty plug-ins crash their workers: every
-// worker prunes the store as it starts, and the report the window shows stays through the storm, so
+// worker starting on a store over its bound prunes it, and the report the window shows stays through the storm, so
 // that Send, pressed once the scan is over, sends exactly that report.
 TEST_F (ReviewWindow, AStormOfSixtyCrashesKeepsTheShownReportAndSendSendsIt)
 {

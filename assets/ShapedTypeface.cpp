@@ -788,6 +788,15 @@ namespace quelvora::assets
         return false;
     }
 
+    bool hasRightToLeft (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (readsRightToLeftType (fribidi_get_bidi_type ((FriBidiChar) p.getAndAdvance())))
+                return true;
+
+        return false;
+    }
+
     juce::Justification justificationFor (const juce::String& text, juce::Justification justification)
     {
         if (! readsRightToLeft (text))

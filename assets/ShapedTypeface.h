@@ -99,6 +99,9 @@ namespace quelvora::assets
         Hebrew and the like): such a text's paragraph reads from the right. */
     bool readsRightToLeft (const juce::String& text);
 
+    /** True when any character of the text reads right to left. */
+    bool hasRightToLeft (const juce::String& text);
+
     /** The justification for the text: left and right exchanged when it reads right to left, so that a
         right-to-left text starts at the side where it begins. */
     juce::Justification justificationFor (const juce::String& text, juce::Justification justification);

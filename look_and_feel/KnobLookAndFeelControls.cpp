@@ -3,6 +3,7 @@
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 
 #include "assets/QuelvoraUIFonts.h"
+#include "assets/ShapedTypeface.h"
 #include "painters/ChromePrimitives.h"
 #include "look_and_feel/QuelvoraLookAndFeelShared.h"
 #include "look_and_feel/StudioKnob.h"
@@ -224,7 +225,11 @@ void QuelvoraKnobLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButto
                        : role (enabled ? Role::textPrimary : Role::textDisabled);
     const auto font = getTextButtonFont (button, h);
 
-    if (flag (button, Props::wrapButtonText))
+    // The framework's wrapping lays a line out word by word, left to right: a right-to-left label that
+    // fits on one line is drawn as one line, whose words the typeface orders.
+    const auto oneRightToLeftLine = quelvora::assets::hasRightToLeft (text) && font.getStringWidthFloat (text) <= (float) (w - 12);
+
+    if (flag (button, Props::wrapButtonText) && ! oneRightToLeftLine)
     {
         const auto layout = wrappedText (text, font, C, juce::Justification::centred, (float) (w - 12), (float) h);
         layout.draw (g, { 6.0f, 0.0f, (float) std::max (0, w - 12), (float) std::max (0, h) });

@@ -6,6 +6,8 @@
 // button afterwards. Keys given after the file (xdotool key names, such as Tab or shift+Tab) are
 // pressed in turn once the window has the input focus, so that the picture shows a focus or an open
 // dialog; the picture is then of every window of the program, the top-most one when there are two.
+// A language settings file named by QUELVORA_LANGUAGE_SETTINGS_FILE is handed on, so the picture can
+// show a language (its catalogue is looked for in Assets/Localization under the working folder).
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/X11Capture.h"
@@ -13,7 +15,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <map>
 
 int main (int argc, char** argv)
 {
@@ -32,7 +36,12 @@ int main (int argc, char** argv)
     }
 
     IsolatedUser user;
-    ScannerProcess scanner (user, {});
+    std::map<std::string, std::string> environment;
+
+    if (const auto* language = std::getenv ("QUELVORA_LANGUAGE_SETTINGS_FILE"))
+        environment["QUELVORA_LANGUAGE_SETTINGS_FILE"] = language;
+
+    ScannerProcess scanner (user, {}, environment);
     const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
 
     if (! window.has_value())

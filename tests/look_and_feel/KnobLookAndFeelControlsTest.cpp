@@ -1,5 +1,7 @@
 #include "tests/look_and_feel/KnobLookAndFeelTestSupport.h"
 
+#include "assets/ShapedTypeface.h"
+
 #include "assets/QuelvoraUIFonts.h"
 #include "look_and_feel/StudioLook.h"
 
@@ -138,6 +140,34 @@ namespace
         const auto inner = all.back();
         EXPECT_EQ (argb (inner.colour()), argb (red.withMultipliedAlpha (0.18f)));
         expectRectNear (inner.area, b.reduced (2.0f));
+    }
+
+    TEST_F (KnobLookAndFeelTest, AWrappingButtonReadsItsArabicLabelFromTheRightWhenItFitsOneLine)
+    {
+        // "فحص الإضافات" (scan plug-ins): the first word stands right of the second. Wrapped word by word
+        // the framework would put it on the left.
+        const auto first = juce::String::fromUTF8 ("\xd9\x81\xd8\xad\xd8\xb5");
+        const auto second = juce::String::fromUTF8 ("\xd8\xa7\xd9\x84\xd8\xa5\xd8\xb6\xd8\xa7\xd9\x81\xd8\xa7\xd8\xaa");
+        juce::TextButton button (first + " " + second);
+        button.getProperties().set (Props::wrapButtonText, true);
+        button.setBounds (0, 0, 240, 36);
+
+        lookAndFeel.drawButtonText (g, button, false, false);
+        auto all = glyphs();
+        all.erase (std::remove_if (all.begin(), all.end(), [] (const auto& glyph) { return glyph.glyph == quelvora::assets::ShapedTypeface::emptyGlyph; }),
+                   all.end());
+        ASSERT_FALSE (all.empty());
+
+        // The word's own glyphs, laid out alone: the rightmost glyph drawn is one of them (the first
+        // word's first letter), the leftmost is not.
+        juce::Array<int> firstGlyphs;
+        juce::Array<float> offsets;
+        all.front().font.getGlyphPositions (first, firstGlyphs, offsets);
+
+        const auto byX = [] (const auto& a, const auto& b) { return a.transform.getTranslationX() < b.transform.getTranslationX(); };
+        const auto [leftmost, rightmost] = std::minmax_element (all.begin(), all.end(), byX);
+        EXPECT_TRUE (firstGlyphs.contains (rightmost->glyph)) << "the first word is drawn right of the second";
+        EXPECT_FALSE (firstGlyphs.contains (leftmost->glyph));
     }
 
     TEST_F (KnobLookAndFeelTest, StudioButtonsAreKeysWithEngravedText)

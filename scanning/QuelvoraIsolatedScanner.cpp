@@ -131,13 +131,13 @@ namespace
 
         if (formatName == "LV2")
         {
+            QuelvoraPluginScanner::prepareLv2Hosts();
             const juce::File bundle (juce::SystemStats::getEnvironmentVariable (lv2BundleVariable, {}));
 
             if (bundle.isDirectory())
                 if (auto format = createSingleBundleFormat (bundle, plugin))
                     return format;
 
-            QuelvoraPluginScanner::limitLv2DefaultFolders();
             auto format = std::make_unique<juce::LV2PluginFormat>();
             const auto extraFolders = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
 

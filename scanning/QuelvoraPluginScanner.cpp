@@ -3,6 +3,7 @@
 #include "app/StartupHandOvers.h"
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraLv2TurtleFiles.h"
 #include "scanning/QuelvoraPluginScan.h"
 
 #include <map>
@@ -65,7 +66,7 @@ QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folde
 {
     store.databaseFile = paths.pluginDatabase.getChildFile ("plugin_database.xml");
 
-    limitLv2DefaultFolders();
+    prepareLv2Hosts();
 
     // The scan thread walks the formats by index, in this order.
     formatManager.addFormat (new juce::VST3PluginFormat());
@@ -210,9 +211,10 @@ bool QuelvoraPluginScanner::isSearchedDefaultFolder (const juce::File& folder)
     return folder == juce::File (root) || folder.isAChildOf (juce::File (root));
 }
 
-void QuelvoraPluginScanner::limitLv2DefaultFolders()
+void QuelvoraPluginScanner::prepareLv2Hosts()
 {
     juce::LV2PluginFormat::setDefaultLocationFilter (isSearchedDefaultFolder);
+    quelvora::lv2turtle::guardHosts();
 }
 
 juce::Array<juce::PluginDescription> QuelvoraPluginScanner::plugins() const

@@ -183,9 +183,11 @@ public:
     /** Whether a default folder of a format is searched: always, unless the test variable limits it. */
     static bool isSearchedDefaultFolder (const juce::File& folder);
 
-    /** Makes the LV2 formats made from now on (which load their default folders when made) keep to
-        the folders that isSearchedDefaultFolder accepts. */
-    static void limitLv2DefaultFolders();
+    /** Makes the LV2 formats made from now on in this process (which load their default folders when
+        made) keep to the folders that isSearchedDefaultFolder accepts, and read every Turtle file
+        through the bounded check of QuelvoraLv2TurtleFiles. Every role that makes an LV2 format calls
+        it first. */
+    static void prepareLv2Hosts();
 
     /** Worker exit codes. */
     static constexpr int workerFoundPlugins = 0;

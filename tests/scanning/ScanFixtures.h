@@ -52,6 +52,10 @@ namespace quelvora::test::fixtures
         a bundle that labels the MIDI class its own way. */
     inline std::filesystem::path lv2ClassesFolder() { return folder() / "lv2-classes"; }
 
+    /** A bundle made by a dynamic manifest, whose library creates the file that the environment
+        variable QUELVORA_TEST_LOADED_MARK names when it is loaded. */
+    inline std::filesystem::path dynamicManifestBundle() { return folder() / "lv2-dynamic" / "quelvora-dynamic-manifest.lv2"; }
+
     /** Copies the example amplifier's bundle into the user's ~/.lv2. */
     inline void installExampleAmp (const std::filesystem::path& home)
     {

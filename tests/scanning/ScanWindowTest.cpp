@@ -91,6 +91,44 @@ TEST (ScanWindow, ClickingScanPluginsScansTheFixturesAndShowsTheCatalogueCount)
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }
 
+// A manifest in the user's LV2 folder nested far deeper than the framework's Turtle reader's stack can
+// follow: the scanner refuses it before its LV2 host reads it, so the window opens, the scan runs to
+// its end over everything else, and the log names the refused file.
+TEST (ScanWindow, ANestedLv2ManifestIsRefusedAndTheRestIsScanned)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    IsolatedUser user;
+    fixtures::installExampleAmp (user.home());
+
+    std::string manifest = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<urn:evil> a lv2:Plugin ; lv2:binary <evil.so> ; <urn:p> ";
+
+    for (int i = 0; i < 20000; ++i)
+        manifest += "[ <urn:p> ";
+
+    manifest += std::string (20000, ']') + " .";
+    const auto evil = user.home() / ".lv2" / "evil.lv2" / "manifest.ttl";
+    writeFile (evil, manifest);
+
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+    ASSERT_TRUE (window.has_value()) << scanner.standardError();
+
+    clickScanButton (*window);
+
+    std::optional<int> count;
+    waitUntil ([&] { count = completedCount (user); return count.has_value(); }, std::chrono::seconds (30));
+    const auto log = readFile (user.logFile());
+    ASSERT_TRUE (count.has_value()) << log;
+    EXPECT_EQ (*count, 1);
+    // The log writes the home folder as a placeholder.
+    EXPECT_NE (log.find ("[PLUGIN SCANNER] Refused an LV2 data file: <USER_HOME>/.lv2/evil.lv2/manifest.ttl nests deeper than"),
+               std::string::npos) << log;
+
+    x11::clickScannerCloseButton (*window);
+    EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+}
+
 namespace
 {
     /** The catalogue a database file holds. */

@@ -10,6 +10,16 @@ namespace quelvora::clap_host
     {
         bool onMessageThread() { return PluginCalls::onMessageThread(); }
 
+        /** Copies a state block. The framework's assignment hands memcpy the null data of an empty
+            block, which the sanitizers stop at. */
+        void copyBlock (juce::MemoryBlock& destination, const juce::MemoryBlock& source)
+        {
+            if (source.isEmpty())
+                destination.reset();
+            else
+                destination = source;
+        }
+
         /** A state block read as the host's parameter document: the root and one element per parameter.
             The block may come from anywhere a state is kept (a preset, a saved sound), so it is checked
             like any file before the framework parses it. */
@@ -77,14 +87,14 @@ namespace quelvora::clap_host
         if (! onMessageThread())
         {
             const juce::ScopedLock sl (stateLock);
-            destData = cachedState;
+            copyBlock (destData, cachedState);
             return;
         }
 
         saveState (destData);
 
         const juce::ScopedLock sl (stateLock);
-        cachedState = destData;
+        copyBlock (cachedState, destData);
     }
 
     void PluginInstance::saveState (juce::MemoryBlock& block)
@@ -160,7 +170,7 @@ namespace quelvora::clap_host
 
         {
             const juce::ScopedLock sl (stateLock);
-            cachedState = block;
+            copyBlock (cachedState, block);
         }
 
         // A state of the plug-in's own changes its values; the parameter document's values stand and

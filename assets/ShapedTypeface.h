@@ -21,8 +21,9 @@
       it cannot be loaded, texts are laid out by the embedded typeface as before and that is logged once.
 
     Glyph numbers below clusterBase are the embedded typeface's own (its character codes); the ones
-    from clusterBase up name clusters kept for the life of the typeface. Any thread; one lock per
-    typeface, and one for the installed faces, taken in that order.
+    from clusterBase up name clusters kept for the life of the typeface. Any thread: one process-wide
+    lock guards the FreeType faces, the HarfBuzz fonts, the fontconfig queries and every shaped
+    typeface's clusters and layouts.
 */
 #pragma once
 

@@ -13,6 +13,11 @@ namespace
         if (path.isEmpty())
             return {};
 
+        // An absolute path is its own file; only a relative one needs the working folder, which is
+        // asked of the system each time.
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path);
+
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
 

@@ -21,9 +21,10 @@ namespace
     /** Keeps a loaded description when it has a name, one of the scanned formats and a file its format
         can host. Each distinct file is examined once per load, however many descriptions it holds;
         verdicts handed over at start-up count as already examined. */
-    QuelvoraPluginDatabaseStore::Filter makeLoadFilter (Verdicts hostable)
+    QuelvoraPluginDatabaseStore::Filter makeLoadFilter (const Verdicts& hostable)
     {
-        auto memo = std::make_shared<Verdicts> (std::move (hostable));
+        // Looked up once per description of a catalogue of thousands: hashed, not ordered.
+        auto memo = std::make_shared<std::unordered_map<juce::String, bool>> (hostable.begin(), hostable.end());
 
         return [memo] (const juce::PluginDescription& description)
         {

@@ -129,7 +129,13 @@ namespace quelvora::scannerlist
         catalogue = newCatalogue;
         sortId = sort;
         sorted = true;
+
         searchable.clear();
+        searchable.reserve ((size_t) catalogue.size());
+
+        for (const auto& d : catalogue)
+            searchable.push_back ({ d.name.toUpperCase(), d.manufacturerName.toUpperCase(),
+                                    d.pluginFormatName.toUpperCase(), d.category.toUpperCase() });
 
         order.resize ((size_t) catalogue.size());
         std::iota (order.begin(), order.end(), 0);
@@ -143,15 +149,6 @@ namespace quelvora::scannerlist
                                                               const juce::StringArray& favouriteKeys) const
     {
         const auto search = searchText.trim().toUpperCase();
-
-        if (search.isNotEmpty() && searchable.empty())
-        {
-            searchable.reserve ((size_t) catalogue.size());
-
-            for (const auto& d : catalogue)
-                searchable.push_back ({ d.name.toUpperCase(), d.manufacturerName.toUpperCase(),
-                                        d.pluginFormatName.toUpperCase(), d.category.toUpperCase() });
-        }
 
         juce::Array<juce::PluginDescription> rows;
 

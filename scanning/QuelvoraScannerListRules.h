@@ -62,9 +62,9 @@ namespace quelvora::scannerlist
         bool sorted = false;
 
         /** The catalogue in the view's order, as indices into catalogue, and the upper-case name,
-            manufacturer, format and category of each, made at the first search. */
+            manufacturer, format and category of each. */
         std::vector<int> order;
-        mutable std::vector<std::array<juce::String, 4>> searchable;
+        std::vector<std::array<juce::String, 4>> searchable;
     };
 
     /** The blacklist view: the blacklisted paths whose file name (with extension) contains the trimmed

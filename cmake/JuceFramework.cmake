@@ -138,6 +138,16 @@ set(QUELVORA_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+if(QUELVORA_ASSERTIONS)
+    # JUCE_DEBUG without the framework's version line, which every process would print at start-up.
+    # The leak detector is named on its own: the framework decides on it before JUCE_FORCE_DEBUG has
+    # made JUCE_DEBUG. The gesture check is left out: it is meant for a plug-in's own processor, and the
+    # CLAP host's processors pass on the gestures their plug-ins report, nested ones included.
+    list(APPEND QUELVORA_JUCE_DEFINITIONS JUCE_FORCE_DEBUG=1 JUCE_CHECK_MEMORY_LEAKS=1
+                                          JUCE_DISABLE_JUCE_VERSION_PRINTING=1
+                                          JUCE_DISABLE_AUDIOPROCESSOR_BEGIN_END_GESTURE_CHECKING=1)
+endif()
+
 # The system libraries come first, so that a program that takes their archives has them on its link
 # line before the shared libraries the framework's modules name.
 target_link_libraries(quelvora_framework

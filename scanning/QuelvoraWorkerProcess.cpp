@@ -296,9 +296,18 @@ namespace
         const auto nullInput = open ("/dev/null", O_RDONLY | O_CLOEXEC);
         const auto nullOutput = open ("/dev/null", O_WRONLY | O_CLOEXEC);
 
+        // A build with the framework's assertions lets the worker write them where the scanner writes
+        // its own, so that whoever runs the scanner sees them.
+       #if JUCE_DEBUG
+        constexpr bool keepsErrorStream = true;
+       #else
+        constexpr bool keepsErrorStream = false;
+       #endif
+
         if (child.startReport < 0 || child.lifeline < 0 || nullInput < 0 || nullOutput < 0
             || prctl (PR_SET_CHILD_SUBREAPER, 1) != 0
-            || dup2 (nullInput, STDIN_FILENO) < 0 || dup2 (nullOutput, STDOUT_FILENO) < 0 || dup2 (nullOutput, STDERR_FILENO) < 0)
+            || dup2 (nullInput, STDIN_FILENO) < 0 || dup2 (nullOutput, STDOUT_FILENO) < 0
+            || (! keepsErrorStream && dup2 (nullOutput, STDERR_FILENO) < 0))
         {
             report (child.startReport, StartReport::failed, errno);
             _exit (QuelvoraWorkerProcess::childStartFailed);

@@ -4,6 +4,7 @@
 
 #include "assets/QuelvoraProtectedAssets.h"
 #include "assets/tools/ProtectedPackWriter.h"
+#include "tests/support/AssertionLines.h"
 #include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,7 @@ namespace quelvora::test::assets
         result.output = child.readAllProcessOutput();
         child.waitForProcessToFinish (60000);
         result.exitCode = (int) child.getExitCode();
+        failOnAssertionLines (result.output.toStdString(), command.joinIntoString (" ").toStdString());
         return result;
     }
 

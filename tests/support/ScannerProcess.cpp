@@ -1,5 +1,6 @@
 #include "tests/support/ScannerProcess.h"
 
+#include "tests/support/AssertionLines.h"
 #include "tests/support/WaitUntil.h"
 
 #include <algorithm>
@@ -146,6 +147,9 @@ namespace quelvora::test
 
         std::vector<std::string> argumentTexts { programName.empty() ? executable : programName };
         argumentTexts.insert (argumentTexts.end(), arguments.begin(), arguments.end());
+
+        for (const auto& text : argumentTexts)
+            commandLine += (commandLine.empty() ? "" : " ") + text;
         const auto environmentTexts = user.environment (extraEnvironment);
 
         std::vector<char*> argv, envp;
@@ -180,6 +184,9 @@ namespace quelvora::test
         if (isRunning())
             kill();
 
+        if (started())
+            failOnAssertionLines (standardError(), commandLine);
+
         std::error_code ignored;
         fs::remove_all (outputFolder, ignored);
     }
@@ -208,15 +215,8 @@ namespace quelvora::test
 
     std::optional<int> ScannerProcess::waitForExit (std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-
-        while (isRunning())
-        {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return std::nullopt;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
+        if (! waitUntil ([this] { return ! isRunning(); }, timeout))
+            return std::nullopt;
 
         return exitCode;
     }

@@ -70,7 +70,8 @@ namespace quelvora::test
     /** The path of the scanner executable under test. */
     std::string scannerExecutable();
 
-    /** A running child; killed and reaped on destruction if still running. */
+    /** A running child; killed and reaped on destruction if still running. Its standard error is kept
+        for the test; an assertion line in it fails the test (see AssertionLines.h). */
     class ScannerProcess
     {
     public:
@@ -105,6 +106,7 @@ namespace quelvora::test
 
         pid_t childPid = -1;
         std::optional<int> exitCode;
+        std::string commandLine;
         std::filesystem::path outputFolder, outputFile, errorFile;
     };
 

@@ -2,6 +2,7 @@
 
 #include "app/BoundedFileReading.h"
 #include "app/RunningExecutable.h"
+#include "app/UntilShutdown.h"
 
 #include <map>
 #include <memory>
@@ -26,11 +27,7 @@ namespace quelvora::localization
             std::vector<std::unique_ptr<juce::var>> retired;
         };
 
-        CatalogueCache& catalogueCache()
-        {
-            static CatalogueCache cache;
-            return cache;
-        }
+        CatalogueCache& catalogueCache() { return UntilShutdown<CatalogueCache>::get(); }
 
         //==============================================================================
         juce::File languageSettingsFile()

@@ -1,5 +1,7 @@
 #include "app/LocalizedText.h"
 
+#include "app/UntilShutdown.h"
+
 namespace quelvora::localization
 {
     namespace
@@ -81,11 +83,7 @@ namespace quelvora::localization
     }
 
     //==============================================================================
-    LocalizedTextMemo& localizedTextMemo()
-    {
-        static LocalizedTextMemo memo;
-        return memo;
-    }
+    LocalizedTextMemo& localizedTextMemo() { return UntilShutdown<LocalizedTextMemo>::get(); }
 
     juce::String curatedRuntimeText (const juce::String& languageCode, const juce::String& key)
     {

@@ -3,6 +3,7 @@
 #include "app/ThreadContracts.h"
 #include "app/BoundedFileReading.h"
 #include "app/RunningExecutable.h"
+#include "app/UntilShutdown.h"
 
 #include <BinaryData.h>
 
@@ -113,11 +114,7 @@ namespace quelvora::assets
             juce::Typeface::Ptr fallbackFace;                              // guarded by lock
             bool fallbackAttempted = false;                                // guarded by lock
 
-            static BuiltInTypefaces& instance()
-            {
-                static BuiltInTypefaces typefaces;
-                return typefaces;
-            }
+            static BuiltInTypefaces& instance() { return UntilShutdown<BuiltInTypefaces>::get(); }
         };
 
         /** A bounded font cache: looked up and filled under its lock, fonts built outside it; emptied
@@ -156,17 +153,8 @@ namespace quelvora::assets
         using InterFontKey = std::uint64_t;
         using SystemFontKey = std::pair<juce::String, std::uint64_t>;
 
-        FontCache<InterFontKey>& interFontCache()
-        {
-            static FontCache<InterFontKey> cache;
-            return cache;
-        }
-
-        FontCache<SystemFontKey>& systemUIFontCache()
-        {
-            static FontCache<SystemFontKey> cache;
-            return cache;
-        }
+        FontCache<InterFontKey>& interFontCache() { return UntilShutdown<FontCache<InterFontKey>>::get(); }
+        FontCache<SystemFontKey>& systemUIFontCache() { return UntilShutdown<FontCache<SystemFontKey>>::get(); }
 
         // Set while this thread is inside the Inter hook, so that a previous hook that asks the
         // framework's hook again falls through to the framework's default lookup instead of looping.

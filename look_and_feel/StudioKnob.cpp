@@ -1,6 +1,7 @@
 #include "look_and_feel/StudioKnob.h"
 
 #include "app/ThreadContracts.h"
+#include "app/UntilShutdown.h"
 #include "look_and_feel/StudioBlur.h"
 #include "look_and_feel/StudioPhotographs.h"
 #include "theme/DesignPainting.h"
@@ -159,8 +160,7 @@ namespace quelvora::studio
     std::map<juce::String, juce::Image>& detail::knobBodyCache()
     {
         jassert (quelvora::threads::isMessageThreadOrNone());
-        static std::map<juce::String, juce::Image> cache;
-        return cache;
+        return UntilShutdown<std::map<juce::String, juce::Image>, struct KnobBodies>::get();
     }
 
     juce::String detail::knobBodyKey (int diameter)

@@ -1,6 +1,7 @@
 #include "look_and_feel/StudioPhotographs.h"
 
 #include "app/ThreadContracts.h"
+#include "app/UntilShutdown.h"
 #include "assets/QuelvoraProtectedAssets.h"
 
 #include <BinaryData.h>
@@ -53,15 +54,13 @@ namespace quelvora::studio
         std::map<juce::String, juce::Image>& photoCache()
         {
             jassert (quelvora::threads::isMessageThreadOrNone());
-            static std::map<juce::String, juce::Image> cache;
-            return cache;
+            return UntilShutdown<std::map<juce::String, juce::Image>, struct Photographs>::get();
         }
 
         std::map<juce::String, juce::Image>& scaledPhotoCache()
         {
             jassert (quelvora::threads::isMessageThreadOrNone());
-            static std::map<juce::String, juce::Image> cache;
-            return cache;
+            return UntilShutdown<std::map<juce::String, juce::Image>, struct ScaledPhotographs>::get();
         }
     }
 

@@ -159,13 +159,13 @@ namespace quelvora
             return;
 
         window.getProperties().set (dialogTooltipId, true);
-        auto* owner = new DialogTooltipOwner (window);
+        auto* owner = new DialogTooltipOwner (window.getContentComponent());
         window.addComponentListener (owner);
     }
 
     //==============================================================================
-    DialogTooltipOwner::DialogTooltipOwner (juce::Component& window)
-        : tooltipWindow (&window, tipDelayMs)
+    DialogTooltipOwner::DialogTooltipOwner (juce::Component* content)
+        : tooltipWindow (content, tipDelayMs)
     {
         JUCE_ASSERT_MESSAGE_THREAD
         tooltipWindow.setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());

@@ -38,14 +38,17 @@ namespace quelvora
     void applyThemedTitleBar (juce::DocumentWindow& window, int titleBarHeight, int requiredButtons);
 
     //==============================================================================
-    /** The tooltip window of a dialog window that had none; it deletes itself with the window. */
+    /** The tooltip window of a dialog window that had none; it listens to the window and deletes itself
+        with it. The tooltip window is a child of the window's content (a window of its own when there is
+        none), never of the window itself: the framework's window requires, when it is deleted, that it
+        holds no children but its own, and this owner goes only after it. */
     class DialogTooltipOwner : public juce::ComponentListener
     {
     public:
         /** How long the mouse rests before a tip shows. */
         static constexpr int tipDelayMs = 600;
 
-        explicit DialogTooltipOwner (juce::Component& window);
+        explicit DialogTooltipOwner (juce::Component* content);
         ~DialogTooltipOwner() override = default;
 
         void componentBeingDeleted (juce::Component& window) override;

@@ -99,6 +99,12 @@ namespace
         sigemptyset (&nothing);
         sigprocmask (SIG_SETMASK, &nothing, nullptr);
 
+        // Nor may it share the crashed process's standard streams: its standard error may be a pipe
+        // that nobody reads any more, and the review's first line there would block it for ever.
+        if (const auto nowhere = open ("/dev/null", O_RDWR); nowhere >= 0)
+            for (const auto stream : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO })
+                dup2 (nowhere, stream);
+
         execl (reviewerExecutable, reviewerExecutable, quelvora::crashReviewOption, static_cast<char*> (nullptr));
         _exit (1);
     }

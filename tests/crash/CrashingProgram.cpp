@@ -6,8 +6,9 @@
 // <crash> is "segfault", "uncaught-exception" or "segfault-holding-allocator-lock"; the process name
 // defaults to the scanner's own; further arguments only matter to the automated-run rule.
 //
-// Started as the crash review process ("--quelvora-crash-review" among its arguments), it appends its
-// arguments and its blocked-signal mask to "review-started.txt" in the home folder and ends with 0.
+// Started as the crash review process ("--quelvora-crash-review" among its arguments), it writes a line
+// to its standard error, appends its arguments and its blocked-signal mask to "review-started.txt" in
+// the home folder and ends with 0.
 #include "app/BuildIdentity.h"
 #include "crash/CrashHandler.h"
 
@@ -28,6 +29,11 @@ namespace
 {
     int recordReviewStart (int argc, char** argv)
     {
+        // As any program may: a review that shares the standard error of a crashed process whose pipe
+        // nobody reads any more would stop here and record nothing.
+        std::fputs ("review starting\n", stderr);
+        std::fflush (stderr);
+
         std::string text = "start\n";
 
         for (int i = 0; i < argc; ++i)

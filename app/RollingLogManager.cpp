@@ -52,11 +52,12 @@ RollingLogManager::RedactingFileLogger::~RedactingFileLogger()
     signalThreadShouldExit();
     wakeUp.signal();
 
-    // Lines queued after the writer's last pass. A writer that did not stop in time was killed by
-    // the framework, perhaps while it held the write lock, which then never comes free.
-    if (stopThread (writerStopTimeoutMs))
-        writePending();
-    else if (! writePendingWithin (finalFlushLockWaitMs))
+    // Lines queued after the writer's last pass. A writer that did not stop in time (a write that
+    // never returns) was killed by the framework, perhaps while it held the write lock, which then
+    // never comes free.
+    stopThread (writerStopTimeoutMs);
+
+    if (! writePendingWithin (finalFlushLockWaitMs))
         std::fputs ("[LOG] The log writer was stopped while writing; the last lines were not written.\n", stderr);
 }
 
@@ -72,10 +73,12 @@ void RollingLogManager::RedactingFileLogger::logMessage (const juce::String& mes
 
 void RollingLogManager::RedactingFileLogger::run()
 {
+    // The writer never waits for the write lock for ever: while another holds it, the writer still
+    // notices that it should stop, so stopping it does not take a kill.
     while (! threadShouldExit())
     {
         wakeUp.wait (writerWakeIntervalMs);
-        writePending();
+        writePendingWithin (writerWakeIntervalMs);
     }
 }
 

@@ -2,7 +2,9 @@
 // threads or at teardown, and no log at all outside the interactive role.
 #include "app/QuelvoraUserDataPaths.h"
 #include "app/RollingLogManager.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/ScannerProcess.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -291,8 +293,9 @@ TEST (ProcessLog, WorkerRoleWritesNoLogFile)
     EXPECT_TRUE (withoutCrashCaptureFiles (result.files).empty());
 }
 
-// A writer the framework has to kill (it did not stop in time) may hold the write lock for ever; the
-// final flush then gives up after a bounded wait instead of hanging the exit.
+// A write lock that never comes free (as after a writer the framework had to kill while it wrote): the
+// writer thread still stops when asked, and the final flush gives up after a bounded wait instead of
+// hanging the exit.
 TEST_F (LogFile, TeardownDoesNotWaitForEverOnAWriterHoldingTheWriteLock)
 {
     auto logger = std::make_unique<RollingLogManager::RedactingFileLogger> (file);
@@ -310,24 +313,20 @@ TEST_F (LogFile, TeardownDoesNotWaitForEverOnAWriterHoldingTheWriteLock)
             std::this_thread::sleep_for (std::chrono::hours (1));
     }).detach();
 
-    while (! holding)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (quelvora::test::waitUntil ([&] { return holding.load(); }));
 
     logger->logMessage ("a line the writer cannot write");
 
-    const auto start = std::chrono::steady_clock::now();
+    quelvora::test::CapturedLog frameworkLog;
     std::atomic<bool> tornDown { false };
     std::thread teardown ([&] { logger.reset(); tornDown = true; });
 
-    // The writer thread waits for the lock, is killed after the stop timeout, and the final flush
-    // waits at most its own limit.
-    // The margin is generous for a busy machine: a teardown that waits for the lock never ends.
+    // The writer thread, which cannot take the lock, stops when asked, and the final flush waits at
+    // most its own limit. The margin is generous for a busy machine: a teardown that waits for the
+    // lock never ends.
     const auto limit = std::chrono::milliseconds (5000 + RollingLogManager::RedactingFileLogger::finalFlushLockWaitMs + 25000);
 
-    while (! tornDown && std::chrono::steady_clock::now() - start < limit)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-    const auto ended = tornDown.load();
+    const auto ended = quelvora::test::waitUntil ([&] { return tornDown.load(); }, limit);
 
     if (ended)
         teardown.join();
@@ -335,4 +334,5 @@ TEST_F (LogFile, TeardownDoesNotWaitForEverOnAWriterHoldingTheWriteLock)
         teardown.detach();
 
     EXPECT_TRUE (ended) << "the teardown still waited for the write lock";
+    EXPECT_EQ (frameworkLog.count ("!! killing thread by force !!"), 0) << "the writer had to be killed";
 }

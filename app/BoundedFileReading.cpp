@@ -214,8 +214,14 @@ namespace quelvora::files
 
             static bool isNameChar (char c) noexcept
             {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                    || c == '_' || c == '-' || c == ':' || c == '.';
+                return isNameStartChar (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+            }
+
+            /** The reader takes a name of any name characters, but an element or attribute name that
+                starts with a digit, '-' or '.' is no XML name, and the framework's element refuses it. */
+            static bool isNameStartChar (char c) noexcept
+            {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
             }
 
             bool startsWith (const char* token) const noexcept { return std::strncmp (p, token, std::strlen (token)) == 0; }
@@ -322,6 +328,9 @@ namespace quelvora::files
                 if (! isNameChar (*p))
                     return fail ("has a tag without a name");
 
+                if (! isNameStartChar (*p))
+                    return fail ("has a tag whose name is no XML name");
+
                 while (isNameChar (*p))
                     ++p;
 
@@ -343,7 +352,7 @@ namespace quelvora::files
                         return true;
                     }
 
-                    if (! isNameChar (*p))
+                    if (! isNameStartChar (*p))
                         return fail ("is not well-formed inside a tag");
 
                     while (isNameChar (*p))

@@ -8,6 +8,7 @@
 #include "app/CommandLineOptions.h"
 #include "app/XmlText.h"
 #include "scanning/QuelvoraPluginScan.h"
+#include "scanning/QuelvoraVst3Module.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
 #include "clap_host/PluginText.h"
@@ -442,7 +443,9 @@ bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
     juce::XmlElement root (resultRootTag);
     juce::OwnedArray<juce::PluginDescription> found;
 
-    if (auto format = createWorkerFormat (formatName, plugin))
+    const auto withoutFactory = formatName == "VST3" && ! quelvora::vst3::moduleExportsFactory (juce::File::createFileWithoutCheckingPath (plugin));
+
+    if (auto format = createWorkerFormat (formatName, plugin); format != nullptr && ! withoutFactory)
         format->findAllTypesForFile (found, plugin);
 
     for (const auto* description : found)

@@ -37,7 +37,7 @@ namespace
 
     TEST_F (TurkishDialogKitTest, TheEyebrowIsUpperCasedWithDottedCapitals)
     {
-        kit::drawHero (g, { 0, 0, 600, 76 }, QuelvoraToolIdentity::signalChain, "ileri", "BA\xc5\x9eLIK", {}, true, {}, nullptr);
+        kit::drawHero (g, { 0, 0, 600, 76 }, QuelvoraToolIdentity::signalChain, "ileri", juce::String::fromUTF8 ("BA\xc5\x9eLIK"), {}, true, {}, nullptr);
 
         // The eyebrow's glyphs are the first text drawn; "İLERİ" has five letters, the dotted capital twice.
         const auto glyphs = context.callsOf (Kind::drawGlyph);

@@ -76,11 +76,16 @@ namespace
         EXPECT_EQ (tooltipWindowsIn (*window), 1);
         EXPECT_TRUE ((bool) window->getProperties()["quelvoraPopupGlass"]);
 
-        // 1920 x 1080 under Xvfb: at least the window's size, at most the area less 96 by 112.
+        // At least the window's size, at most the display's user area less 96 by 112 (whatever screen the
+        // display has, as long as it is larger than the smallest limits).
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds());
+        ASSERT_NE (display, nullptr);
+        ASSERT_GT (display->userArea.getWidth() - 96, 360);
+        ASSERT_GT (display->userArea.getHeight() - 112, 260);
         auto* constrainer = window->getConstrainer();
         ASSERT_NE (constrainer, nullptr);
-        EXPECT_EQ (constrainer->getMaximumWidth(), 1824);
-        EXPECT_EQ (constrainer->getMaximumHeight(), 968);
+        EXPECT_EQ (constrainer->getMaximumWidth(), display->userArea.getWidth() - 96);
+        EXPECT_EQ (constrainer->getMaximumHeight(), display->userArea.getHeight() - 112);
         EXPECT_EQ (constrainer->getMinimumWidth(), window->getWidth());
     }
 
@@ -162,7 +167,7 @@ namespace
         QuelvoraMessageDialog dialog ("Title", "A message", juce::MessageBoxIconType::InfoIcon, &inside);
         dialog.addButton ("OK", 0);
         const auto size = dialog.getBounds().getBottomRight() - dialog.getPosition();
-        dialog.addToDesktop (0);
+        dialog.addToDesktop();
         dialog.setVisible (true);
 
         EXPECT_TRUE (dialog.hasBeenPlaced());
@@ -184,7 +189,7 @@ namespace
 
         QuelvoraMessageDialog dialog ("Title", "A message", juce::MessageBoxIconType::NoIcon, nullptr);
         dialog.addButton ("OK", 0);
-        dialog.addToDesktop (0);
+        dialog.addToDesktop();
         dialog.setVisible (true);
 
         EXPECT_NEAR (dialog.getBounds().getCentreX(), 1400, 1);

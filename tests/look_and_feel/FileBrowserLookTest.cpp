@@ -107,11 +107,14 @@ namespace quelvora::test
         {
             context.clear();
             drawRow (400, "a.wav", false, true, index);
-            const auto bar = std::find_if (draws().begin(), draws().end(), [this] (const RecordedCall& call)
+
+            // draws() gives a new list each time: the search runs over one of them.
+            const auto all = draws();
+            const auto bar = std::find_if (all.begin(), all.end(), [this] (const RecordedCall& call)
             {
                 return call.colour() == role (QuelvoraDesign::accentPrimary).withAlpha (0.92f);
             });
-            ASSERT_NE (bar, draws().end()) << context.describe();
+            ASSERT_NE (bar, all.end()) << context.describe();
             expectRectNear (bar->area, { 3.0f, 5.0f, 2.5f, 28.0f });
         }
     }

@@ -138,7 +138,7 @@ namespace quelvora::test
         for (const auto* text : { "OK", "SAVE AS", "A1" })
             EXPECT_EQ (quelvora::lookandfeel::capitalsShift (text, font), shift) << text;
 
-        for (const auto* text : { "Ok", "123", "", "éé" })
+        for (const auto& text : { juce::String ("Ok"), juce::String ("123"), juce::String(), juce::String::fromUTF8 ("éé") })
             EXPECT_EQ (quelvora::lookandfeel::capitalsShift (text, font), 0) << text;
 
         // The painted labels: "OK" has its baseline higher than "Ok" by the shift.

@@ -595,7 +595,9 @@ TEST_F (DatabaseStore, ADatabaseRewrittenInPlaceSinceTheLastCommitIsCheckedBefor
 // types that share a file but not their ids.
 TEST (KnownPluginListBulkAdd, GivesTheListThatAddingOneByOneGives)
 {
-    const auto renamed = [] (juce::PluginDescription d, const juce::String& name) { d.name = name; d.version = name; return d; };
+    // A duplicate tells itself apart by what a new build of the same plug-in changes (the framework takes
+    // one with another name or kind for a fault of the list).
+    const auto rebuilt = [] (juce::PluginDescription d, const juce::String& version) { d.version = version; d.descriptiveName = version; return d; };
     const auto withIds = [] (juce::PluginDescription d, int uid, int deprecatedUid)
     {
         d.uniqueId = uid;
@@ -609,13 +611,13 @@ TEST (KnownPluginListBulkAdd, GivesTheListThatAddingOneByOneGives)
         std::vector<juce::PluginDescription> listed, added;
     };
 
-    const auto alphaAgain = renamed (alphaVst3, "Alpha 2");
+    const auto alphaAgain = rebuilt (alphaVst3, "2.0");
 
     for (const auto& c : std::vector<Case> {
              { "into an empty list", {}, { alphaVst3, betaLv2, gammaClap } },
              { "nothing", { alphaVst3 }, {} },
              { "a duplicate of a listed type replaces it in place", { alphaVst3, betaLv2 }, { gammaClap, alphaAgain } },
-             { "a later duplicate among the new types replaces the earlier", {}, { alphaVst3, betaLv2, alphaAgain, renamed (alphaVst3, "Alpha 3") } },
+             { "a later duplicate among the new types replaces the earlier", {}, { alphaVst3, betaLv2, alphaAgain, rebuilt (alphaVst3, "3.0") } },
              { "one file, other ids: not duplicates", { alphaVst3 }, { withIds (alphaVst3, 2, 0), withIds (alphaVst3, 1, 5), withIds (alphaVst3, 1, 0) } } })
     {
         SCOPED_TRACE (c.description);

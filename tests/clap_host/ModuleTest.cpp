@@ -2,6 +2,7 @@
 // ordering of one library's init and deinit across threads.
 #include "clap_host/Module.h"
 #include "tests/clap_host/ClapFixtures.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -159,8 +160,7 @@ TEST (Module, AnOpenWaitingBehindAnotherOpenStartsOnlyAfterTheLastHoldersDeinit)
     // Another library's slow init keeps the cache busy ...
     std::thread slowOpen ([] { juce::String e; Module::open (clapFixture ("effect.clap"), e); });
 
-    while (calls.count ("effect entry-init") == 0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_TRUE (quelvora::test::waitUntil ([&] { return calls.count ("effect entry-init") > 0; }));
 
     // ... while one thread waits to open this library again and its last holder lets go.
     std::shared_ptr<Module> reopened;

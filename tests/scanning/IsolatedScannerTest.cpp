@@ -352,11 +352,8 @@ TEST_F (IsolatedScannerTest, CancelKillsAndReapsTheWorkerAtOnce)
         scanner->cancelRequested = false;
         thread.startThread();
 
-        // Wait for the worker to be running before cancelling.
-        for (int i = 0; i < 400 && ! fs::exists (plugin + ".pid"); ++i)
-            juce::Thread::sleep (5);
-
-        juce::Thread::sleep (100);
+        // The worker runs (it has written its process id) before the cancel.
+        ASSERT_TRUE (quelvora::test::waitUntil ([&] { return fs::exists (plugin + ".pid"); })) << c.description;
         const auto cancelledAtMs = juce::Time::currentTimeMillis();
 
         if (c.byFlag)

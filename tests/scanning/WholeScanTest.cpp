@@ -7,6 +7,7 @@
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/WaitUntil.h"
 
 #include <atomic>
 #include <fstream>
@@ -294,7 +295,7 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
     const auto before = filesOf (liveCatalogue());
     ASSERT_GE (before.size(), 3);
 
-    installVst3 ("QuelvoraHangingPlugin");
+    const auto hanging = installVst3 ("QuelvoraHangingPlugin");
     auto begun = quelvora::scan::beginScan (*scanner, true);
     ASSERT_TRUE (begun.has_value());
     auto snapshot = std::move (*begun);
@@ -308,13 +309,8 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
     EXPECT_EQ (scanner->numPlugins(), 0);
     EXPECT_EQ (catalogueOnDisk()->getNumTypes(), 0);
 
-    std::atomic<bool> hangingReached { false }, stop { false };
+    std::atomic<bool> stop { false };
     RecordedProgress progress;
-    progress.onStatus = [&] (const juce::String& status)
-    {
-        if (status == "Scanning: QuelvoraHangingPlugin")
-            hangingReached = true;
-    };
 
     std::thread scanThread ([&]
     {
@@ -322,14 +318,13 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
                                  true, progress, [&] { return stop.load(); });
     });
 
-    for (int i = 0; i < 400 && ! hangingReached; ++i)
-        juce::Thread::sleep (25);
-
-    ASSERT_TRUE (hangingReached);
-    juce::Thread::sleep (300);
+    // The cancel comes while the hanging plug-in's worker runs.
+    const auto workerRuns = quelvora::test::waitUntil ([&] { return ! quelvora::test::processesMentioning ("--plugin=" + hanging.toStdString()).empty(); },
+                                                       std::chrono::seconds (10));
     scanner->cancelRequested = true;
     stop = true;
     scanThread.join();
+    ASSERT_TRUE (workerRuns);
 
     const auto text = report (*scanner);
     EXPECT_TRUE (text.contains ("\nCancelled: 1\n")) << text;

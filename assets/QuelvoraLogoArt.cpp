@@ -2,6 +2,7 @@
 
 #include "app/ThreadContracts.h"
 #include "assets/QuelvoraProtectedAssets.h"
+#include "app/UntilShutdown.h"
 
 #include <BinaryData.h>
 
@@ -94,7 +95,7 @@ namespace quelvora::assets
     juce::Image themedQuelvoraLogoAtHeight (juce::Colour colour, int height)
     {
         jassert (quelvora::threads::isMessageThreadOrNone());
-        static SizedCache cache;
+        auto& cache = UntilShutdown<SizedCache>::get();
         const auto h = std::max (height, smallestLogo);
         const auto tint = colour.withAlpha (1.0f);
         const auto key = tint.getARGB();
@@ -132,7 +133,7 @@ namespace quelvora::assets
     juce::Image themedQuelvoraLogo (juce::Colour colour)
     {
         jassert (quelvora::threads::isMessageThreadOrNone());
-        static PreviewCache cache;
+        auto& cache = UntilShutdown<PreviewCache>::get();
         const auto tint = colour.withAlpha (1.0f);
         const auto key = tint.getARGB();
 

@@ -5,6 +5,7 @@
 #include "look_and_feel/QuelvoraMessageDialog.h"
 #include "dialogs/WindowControls.h"
 #include "theme/QuelvoraDesign.h"
+#include "app/UntilShutdown.h"
 
 namespace wc = quelvora::windowcontrols;
 
@@ -106,7 +107,6 @@ namespace quelvora
 {
     QuelvoraDialogWindowLookAndFeel& sharedDialogWindowLookAndFeel()
     {
-        static QuelvoraDialogWindowLookAndFeel lookAndFeel;
-        return lookAndFeel;
+        return UntilShutdown<QuelvoraDialogWindowLookAndFeel>::get();
     }
 }

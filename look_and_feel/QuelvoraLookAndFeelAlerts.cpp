@@ -10,6 +10,7 @@
 #include "assets/QuelvoraUIFonts.h"
 #include "theme/QuelvoraDesign.h"
 #include "theme/ThemeManager.h"
+#include "app/UntilShutdown.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,11 +116,7 @@ namespace quelvora::lookandfeel
         return { x, y, std::min (parent.getWidth(), w), std::min (parent.getHeight(), h) };
     }
 
-    detail::TooltipSizeCache& detail::tooltipSizeCache()
-    {
-        static TooltipSizeCache cache;
-        return cache;
-    }
+    detail::TooltipSizeCache& detail::tooltipSizeCache() { return UntilShutdown<TooltipSizeCache>::get(); }
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "painters/ControlHover.h"
 #include "look_and_feel/QuelvoraKnobLookAndFeel.h"
 #include "theme/ThemeManager.h"
+#include "app/UntilShutdown.h"
 
 #include <cmath>
 
@@ -15,8 +16,7 @@ juce::Colour QuelvoraPluginUITheme::roleColour (QuelvoraDesign::ColourRole role)
 //==============================================================================
 QuelvoraKnobLookAndFeel& QuelvoraPluginUITheme::knobLookAndFeel()
 {
-    static QuelvoraKnobLookAndFeel lookAndFeel;
-    return lookAndFeel;
+    return quelvora::UntilShutdown<QuelvoraKnobLookAndFeel>::get();
 }
 
 void QuelvoraPluginUITheme::styleTextEditor (juce::TextEditor& editor, bool tall)

@@ -2,6 +2,7 @@
 
 #include "painters/BoxBlur.h"
 #include "theme/ThemeManager.h"
+#include "app/UntilShutdown.h"
 
 #include <cmath>
 #include <cstring>
@@ -190,11 +191,7 @@ namespace quelvora::studio
             pixels = 0;
         }
 
-        BlurMaskCache& blurMaskCache()
-        {
-            static BlurMaskCache cache;
-            return cache;
-        }
+        BlurMaskCache& blurMaskCache() { return UntilShutdown<BlurMaskCache>::get(); }
     }
 
     namespace

@@ -3,6 +3,7 @@
 #include "painters/AnimationClock.h"
 #include "painters/BoxBlur.h"
 #include "theme/AppearanceRuntimeState.h"
+#include "app/UntilShutdown.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,11 +422,7 @@ namespace quelvora::popupglass
             return { t, t == 1.0f ? fill : glass.previousColour };
         }
 
-        std::vector<Glass>& cache()
-        {
-            static std::vector<Glass> glasses;
-            return glasses;
-        }
+        std::vector<Glass>& cache() { return UntilShutdown<std::vector<Glass>>::get(); }
 
         SafeComponents& pending()
         {

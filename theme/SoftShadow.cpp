@@ -3,6 +3,7 @@
 // corner, blur and strength is that image nine-sliced, its middle row and column repeated.
 #include "theme/DesignPainting.h"
 #include "theme/RenderCached.h"
+#include "app/UntilShutdown.h"
 
 #include <deque>
 #include <map>
@@ -54,11 +55,7 @@ namespace
         }
     };
 
-    ShadowCache& shadowCache()
-    {
-        static ShadowCache cache;
-        return cache;
-    }
+    ShadowCache& shadowCache() { return quelvora::UntilShutdown<ShadowCache>::get(); }
 
     /** The key of a shadow image: not a hash, an equal key is taken as the same image. */
     std::int64_t shadowKey (std::int64_t width, std::int64_t height, std::int64_t alpha, std::int64_t c2, std::int64_t blur)

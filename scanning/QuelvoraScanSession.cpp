@@ -16,7 +16,9 @@ QuelvoraScanSession::~QuelvoraScanSession()
 quelvora::FolderLock::State QuelvoraScanSession::start (bool rescanVerified, const juce::StringArray& customFolders)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    jassert (! scanning);
+    jassert (! isScanning());
+
+    closeEndedScan();
 
     // Nothing changes while another scanner has the database: this one scans nothing.
     auto refusal = quelvora::FolderLock::State::held;
@@ -33,12 +35,11 @@ quelvora::FolderLock::State QuelvoraScanSession::start (bool rescanVerified, con
         statusText = quelvora::scan::discoveringText();
     }
 
-    cancelPending = false;
-    scanning = true;
+    phase = Phase::running;
 
     auto folders = quelvora::scan::gatherSearchFolders (scanner.formatManager, customFolders);
 
-    // The previous thread has passed its last step (scanning was clear), so this wait is at most a
+    // The previous thread has passed its last step (its scan was closed), so this wait is at most a
     // moment.
     if (scanThread != nullptr)
         scanThread->waitForThreadToExit (-1);
@@ -52,10 +53,12 @@ bool QuelvoraScanSession::cancel()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! scanning || scanThread == nullptr)
+    auto expected = Phase::running;
+
+    if (scanThread == nullptr
+        || (! phase.compare_exchange_strong (expected, Phase::cancelling) && expected != Phase::cancelling))
         return false;
 
-    cancelPending.exchange (true);
     scanner.cancelRequested = true;
     scanThread->signalThreadShouldExit();
     return true;
@@ -65,13 +68,19 @@ std::optional<QuelvoraScanSession::Ending> QuelvoraScanSession::closeEndedScan()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! scanFinished.exchange (false))
-        return std::nullopt;
+    auto now = phase.load();
+
+    do
+    {
+        if (now != Phase::ended && now != Phase::endedAfterCancel)
+            return std::nullopt;
+    }
+    while (! phase.compare_exchange_weak (now, Phase::idle));
 
     scanProgress = 1.0;
 
     Ending ending;
-    ending.cancelled = cancelPending.exchange (false);
+    ending.cancelled = now == Phase::endedAfterCancel;
     ending.committed = quelvora::scan::finishScan (scanner, rescanSnapshot, ending.cancelled);
     return ending;
 }
@@ -86,7 +95,7 @@ void QuelvoraScanSession::stop()
     // Closing the window, or the application ending, in the middle of a scan: the running worker is
     // killed at its next poll and the thread leaves its loop; the thread object may only go once its
     // thread has ended.
-    const auto interrupted = scanning.load() || cancelPending.load();
+    const auto interrupted = phase.load() != Phase::idle && phase.load() != Phase::ended;
     scanner.cancelRequested = true;
     scanThread->signalThreadShouldExit();
 
@@ -98,7 +107,7 @@ void QuelvoraScanSession::stop()
 
     // A scan whose end was not handled yet is closed here, and one that was cut short gives the
     // catalogue it set aside back before the last commit, so no verified entry is lost.
-    if (scanFinished.exchange (false))
+    if (const auto before = phase.exchange (Phase::idle); before == Phase::ended || before == Phase::endedAfterCancel)
         quelvora::scan::finishScan (scanner, rescanSnapshot, interrupted);
 
     scanThread.reset();
@@ -108,4 +117,24 @@ juce::String QuelvoraScanSession::status() const
 {
     const juce::ScopedLock sl (statusLock);
     return statusText;
+}
+
+//==============================================================================
+void QuelvoraScanSession::reportStatus (const juce::String& status)
+{
+    const juce::ScopedLock sl (statusLock);
+    statusText = status;
+}
+
+void QuelvoraScanSession::reportProgress (double fraction)
+{
+    scanProgress = fraction;
+}
+
+void QuelvoraScanSession::reportEnd()
+{
+    scanProgress = 1.0;
+    auto now = phase.load();
+
+    while (! phase.compare_exchange_weak (now, now == Phase::cancelling ? Phase::endedAfterCancel : Phase::ended)) {}
 }

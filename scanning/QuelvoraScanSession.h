@@ -3,7 +3,7 @@
     a cut-short "Rescan Verified" scan set aside and committing.
 
     The scanner window drives a session from the message thread and follows it with its timer: the
-    thread only writes the session's progress, status line and flags, which any thread may read.
+    thread only reports its progress, its status line and its end, which any thread may read.
 */
 #pragma once
 
@@ -37,9 +37,9 @@ public:
     //==============================================================================
     /** Starts a whole scan of every format's default folders and the custom folders. Refused (and
         nothing changes) while another process holds the database or its lock cannot be used: the
-        state says which; held when the scan has started. Only while no scan runs, and after the last
-        one was closed (closeEndedScan), so that what it set aside is not overwritten. Message thread
-        only. */
+        state says which; held when the scan has started. Only while no scan runs; a scan that has
+        ended but was not closed yet is closed first (closeEndedScan), so that what it set aside is
+        put back before anything is set aside again. Message thread only. */
     quelvora::FolderLock::State start (bool rescanVerified, const juce::StringArray& customFolders);
 
     /** Asks the running scan to stop after the current worker, which is killed at its next poll; false
@@ -57,7 +57,11 @@ public:
 
     //==============================================================================
     /** True from start until the scan thread has passed its last step; any thread. */
-    bool isScanning() const noexcept { return scanning.load(); }
+    bool isScanning() const noexcept
+    {
+        const auto now = phase.load();
+        return now == Phase::running || now == Phase::cancelling;
+    }
 
     /** The fraction of the current format's pass; any thread. */
     double progress() const noexcept { return scanProgress.load(); }
@@ -69,14 +73,27 @@ public:
 
 private:
     //==============================================================================
+    /** Where the current or last scan is. One value, so that no reader sees a scan that is neither
+        running nor ended. */
+    enum class Phase
+    {
+        idle,             ///< no scan, or the last one closed
+        running,          ///< set by start
+        cancelling,       ///< running, and cancel was asked for
+        ended,            ///< the thread has passed its last step; not closed yet
+        endedAfterCancel  ///< the same, for a scan that was cancelled
+    };
+
+    // The scan thread's reports, from that thread only.
+    void reportStatus (const juce::String& status);
+    void reportProgress (double fraction);
+    void reportEnd();
+
     QuelvoraPluginScanner& scanner;
 
-    // Shared with the scan thread: the thread sets scanning at its start and clears it at its end,
-    // then sets scanFinished; closeEndedScan exchanges scanFinished back. cancelPending is set by
-    // cancel and read on the message thread.
-    std::atomic<bool> scanning { false };
-    std::atomic<bool> scanFinished { false };
-    std::atomic<bool> cancelPending { false };
+    // The message thread moves it to running, cancelling and back to idle; the scan thread moves it
+    // from running or cancelling to the matching end (reportEnd).
+    std::atomic<Phase> phase { Phase::idle };
 
     /** The fraction of the current format's pass, written by the scan thread. */
     std::atomic<double> scanProgress { 0.0 };

@@ -21,25 +21,20 @@ QuelvoraScanSession::ScanThread::~ScanThread()
 
 void QuelvoraScanSession::ScanThread::run()
 {
-    session.scanning = true;
-
     quelvora::scan::runScan (session.scanner, searchFolders, rescanVerified, *this,
                              [this] { return threadShouldExit(); });
 
-    session.scanProgress = 1.0;
-    session.scanning = false;
-    session.scanFinished = true;
+    session.reportEnd();
 }
 
 void QuelvoraScanSession::ScanThread::statusChanged (const juce::String& status)
 {
     jassert (juce::Thread::getCurrentThreadId() == getThreadId());
-    const juce::ScopedLock sl (session.statusLock);
-    session.statusText = status;
+    session.reportStatus (status);
 }
 
 void QuelvoraScanSession::ScanThread::progressChanged (double fraction)
 {
     jassert (juce::Thread::getCurrentThreadId() == getThreadId());
-    session.scanProgress = fraction;
+    session.reportProgress (fraction);
 }

@@ -1,5 +1,5 @@
 /** The background thread "PluginScanThread" of a scan session: it runs one whole scan over the folders
-    it was given and reports through the session's progress, status and flags.
+    it was given and reports its progress, its status line and its end to the session.
 */
 #pragma once
 

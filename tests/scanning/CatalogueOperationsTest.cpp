@@ -208,6 +208,28 @@ TEST_F (CatalogueOperations, ASessionStartsNothingWhileAnotherProcessHoldsTheDat
     EXPECT_FALSE (session.closeEndedScan().has_value());
 }
 
+// A rescan that ended cut short, and that nobody closed before the next start: the start closes it first,
+// so what the first one set aside is back before the second sets the catalogue aside again.
+TEST_F (CatalogueOperations, AStartClosesAnEndedScanFirst)
+{
+    const auto verified = scanVerifiedCatalogue ({ "QuelvoraTestEffect", "QuelvoraTestInstrument" });
+    ASSERT_GE (verified.size(), 2);
+    QuelvoraScanSession session (*scanner);
+
+    ASSERT_EQ (session.start (true, {}), quelvora::FolderLock::State::held);
+    EXPECT_TRUE (session.cancel());
+    ASSERT_TRUE (quelvora::test::waitUntil ([&] { return ! session.isScanning(); }, std::chrono::seconds (60)));
+
+    ASSERT_EQ (session.start (true, {}), quelvora::FolderLock::State::held);
+    EXPECT_TRUE (session.cancel());
+
+    const auto ending = closeWhenEnded (session);
+    ASSERT_TRUE (ending.has_value());
+    EXPECT_TRUE (ending->cancelled);
+    EXPECT_EQ (filesOf (liveCatalogue()), verified);
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
+}
+
 TEST_F (CatalogueOperations, ACancelledOrStoppedRescanPutsEveryVerifiedEntryBack)
 {
     const auto verified = scanVerifiedCatalogue ({ "QuelvoraTestEffect", "QuelvoraTestInstrument" });

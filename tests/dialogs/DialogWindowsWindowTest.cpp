@@ -205,11 +205,14 @@ namespace
         quelvora::test::showOnDesktop (target, { 600, 400, 60, 30 });
         QuelvoraLookAndFeel lookAndFeel;
 
+        // A call-out box shows its content without owning it: the contents outlive the boxes.
+        std::vector<std::unique_ptr<juce::Label>> contents;
+
         const auto openBox = [&]
         {
-            auto content = std::make_unique<juce::Label> ("callout content", "text");
-            content->setSize (200, 100);
-            auto box = std::make_unique<juce::CallOutBox> (*content.release(), target.getScreenBounds(), nullptr);
+            auto& content = *contents.emplace_back (std::make_unique<juce::Label> ("callout content", "text"));
+            content.setSize (200, 100);
+            auto box = std::make_unique<juce::CallOutBox> (content, target.getScreenBounds(), nullptr);
             box->setLookAndFeel (&lookAndFeel);
             box->setVisible (true);
             juce::Image image (juce::Image::ARGB, box->getWidth(), box->getHeight(), true);

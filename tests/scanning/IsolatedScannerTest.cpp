@@ -580,7 +580,17 @@ TEST_F (IsolatedScannerTest, WorkerHoldsNoDescriptorOfTheScanner)
 
     ASSERT_FALSE (seen.empty()) << "the plug-in wrote no list";
 
-    for (const auto standard : { 0, 1, 2 })
+    // A build with the framework's assertions gives the worker the scanner's standard error, where its
+    // assertions show; every other stream is the null device.
+   #if JUCE_DEBUG
+    const auto errorStream = fs::read_symlink ("/proc/self/fd/2").string();
+    EXPECT_EQ (seen[2], errorStream) << "descriptor 2";
+    seen.erase (2);
+   #else
+    EXPECT_EQ (seen[2], "/dev/null") << "descriptor 2";
+   #endif
+
+    for (const auto standard : { 0, 1 })
         EXPECT_EQ (seen[standard], "/dev/null") << "descriptor " << standard;
 
     for (const auto& [descriptor, target] : seen)

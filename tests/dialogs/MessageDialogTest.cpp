@@ -214,7 +214,10 @@ namespace
         QuelvoraDialogWindowLookAndFeel dialogLook;
         std::unique_ptr<juce::AlertWindow> window (dialogLook.createAlertWindow ("Clear All", "Remove every plug-in?", "Clear All", "Cancel", {},
                                                                                  juce::MessageBoxIconType::WarningIcon, 2, nullptr));
-        quelvora::test::showOnDesktop (*window, { 200, 200, 420, 160 });
+        // A top-level window goes on the desktop with its own flags.
+        window->setBounds (200, 200, 420, 160);
+        window->addToDesktop();
+        window->setVisible (true);
 
         int result = -1;
         window->enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);

@@ -95,6 +95,13 @@ if [ "$mode" = run ]; then
     exec ./build/quelvora-plugin-scanner
 fi
 
+# Every test runs in build-assertions, the same optimised build with the framework's assertions and
+# leak checks kept (QUELVORA_ASSERTIONS), where a line of theirs from any process a test starts fails
+# that test; the tests that need no display run in the Release build as well.
+cmake -S . -B build-assertions -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELVORA_ASSERTIONS=ON \
+    -DQUELVORA_CRASH_REPORT_TEST_ENDPOINT=ON
+cmake --build build-assertions --parallel "$jobs"
+
 # Window tests need a display of their own; Xvfb gives every test run one. They drive the pointer and
 # the keyboard focus of that one display, so they run one at a time, after the others, on a machine no
 # longer busy with the parallel tests. They press and type through xdotool as a user would, each press
@@ -103,4 +110,5 @@ fi
 # "manual" take minutes and are run by hand: ctest --test-dir build -L manual.
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
     sh -c "ctest --test-dir build --output-on-failure --parallel $jobs --timeout 600 -LE 'manual|window' &&
-           ctest --test-dir build --output-on-failure --timeout 600 -L window -LE manual"
+           ctest --test-dir build-assertions --output-on-failure --parallel $jobs --timeout 600 -LE 'manual|window' &&
+           ctest --test-dir build-assertions --output-on-failure --timeout 600 -L window -LE manual"

@@ -50,6 +50,14 @@ namespace
 
         return std::nullopt;
     }
+
+    /** The count of the scan's completion line once the log has it; none when the time runs out. */
+    std::optional<int> waitForCompletedCount (const IsolatedUser& user, std::chrono::seconds timeout = std::chrono::seconds (30))
+    {
+        std::optional<int> count;
+        waitUntil ([&] { count = completedCount (user); return count.has_value(); }, timeout);
+        return count;
+    }
 }
 
 TEST (ScanWindow, ClickingScanPluginsScansTheFixturesAndShowsTheCatalogueCount)
@@ -67,8 +75,7 @@ TEST (ScanWindow, ClickingScanPluginsScansTheFixturesAndShowsTheCatalogueCount)
 
     clickScanButton (*window);
 
-    std::optional<int> count;
-    waitUntil ([&] { count = completedCount (user); return count.has_value(); }, std::chrono::seconds (30));
+    const auto count = waitForCompletedCount (user);
     ASSERT_TRUE (count.has_value()) << readFile (user.quelvoraData() / "Logs" / "log.txt");
 
     juce::KnownPluginList database;
@@ -116,8 +123,7 @@ TEST (ScanWindow, ANestedLv2ManifestIsRefusedAndTheRestIsScanned)
 
     clickScanButton (*window);
 
-    std::optional<int> count;
-    waitUntil ([&] { count = completedCount (user); return count.has_value(); }, std::chrono::seconds (30));
+    const auto count = waitForCompletedCount (user);
     const auto log = readFile (user.logFile());
     ASSERT_TRUE (count.has_value()) << log;
     EXPECT_EQ (*count, 1);
@@ -268,7 +274,7 @@ TEST (ScanWindow, KillingTheScannerWhileAWorkerHangsLeavesNoProcessOrFolderBehin
 
         if (! killed)
         {
-            ASSERT_TRUE (waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (30)));
+            ASSERT_TRUE (waitForCompletedCount (user).has_value());
             x11::clickScannerCloseButton (*window);
             EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
             continue;
@@ -340,7 +346,7 @@ TEST (ScanWindow, APluginReadingInheritedSocketsLeavesTheScannerResponsive)
     ASSERT_TRUE (window.has_value()) << scanner.standardError();
     clickScanButton (*window);
 
-    ASSERT_TRUE (waitUntil ([&] { return completedCount (user).has_value(); }, std::chrono::seconds (30)));
+    ASSERT_TRUE (waitForCompletedCount (user).has_value());
     x11::clickScannerCloseButton (*window);
     EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
 }

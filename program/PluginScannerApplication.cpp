@@ -8,6 +8,8 @@
 #include "windows/CrashReportConsent.h"
 #include "crash/QuelvoraCrashReports.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraIsolatedWorker.h"
+#include "scanning/QuelvoraScanWorkerProtocol.h"
 #include "windows/GeneratorSoundIndexJob.h"
 #include "generator_sounds/QuelvoraExternalGeneratorSounds.h"
 
@@ -60,7 +62,7 @@ void PluginScannerApplication::initialise (const juce::String& commandLine)
     // Every role from here on, the workers included, is covered by crash capture. Only the scanner
     // window hands waiting reports on: a scan starts a worker for every plug-in, and each would start
     // an upload and a review process of its own. A worker's report is written only if it crashes.
-    if (commandLine.contains ("--plugin-scan-worker") || commandLine.contains ("--generator-sound-worker"))
+    if (commandLine.contains (quelvora::scanworker::workerOption) || commandLine.contains ("--generator-sound-worker"))
         CrashHandler::initialiseForWorker (quelvora::build::applicationName);
     else
         CrashHandler::initialise (quelvora::build::applicationName, {});
@@ -91,8 +93,8 @@ void PluginScannerApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    if (commandLine.contains ("--plugin-scan-worker")
-        && QuelvoraPluginScanner::runIsolatedWorker (commandLine))
+    if (commandLine.contains (quelvora::scanworker::workerOption)
+        && QuelvoraIsolatedWorker::runIsolatedWorker (commandLine))
     {
         postQuit();
         return;

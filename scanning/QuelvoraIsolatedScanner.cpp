@@ -1,21 +1,14 @@
-// Both sides of the isolated scan: the parent's custom scanner of the known-plug-in list, and the
-// worker role that loads one plug-in in a process of its own.
 #include "scanning/QuelvoraIsolatedScanner.h"
 
 #include "app/RunningExecutable.h"
 
 #include "app/BoundedFileReading.h"
-#include "app/CommandLineOptions.h"
 #include "app/XmlText.h"
 #include "scanning/QuelvoraPluginScan.h"
-#include "scanning/QuelvoraVst3Module.h"
+#include "scanning/QuelvoraScanWorkerProtocol.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
-#include "clap_host/PluginText.h"
-#include "clap_host/QuelvoraClapPluginFormat.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -26,140 +19,17 @@ namespace
 {
     using ScanStatus = QuelvoraPluginScanner::ScanStatus;
 
-    constexpr auto workerOption = "--plugin-scan-worker";
-    constexpr auto resultRootTag = "QUELVORA_PLUGIN_SCAN";
+    using namespace quelvora::scanworker;
 
     /** The result file is written by whatever the worker loaded, so it is read as hostile: a result
         needs three levels (the root, a description, at most one level inside it) and a few kilobytes
         per description; a link there was not made by the worker's own code. */
     constexpr quelvora::files::DocumentLimit resultFileLimit { { 16 * 1024 * 1024, quelvora::files::Links::refuse }, 8 };
 
-    /** A plug-in's own texts in a description, cleaned as the CLAP host cleans them: the framework's
-        VST3 and LV2 hosts pass a plug-in's name and vendor on as they come, and a control character
-        there would make every file that holds the description ill-formed XML 1.0. */
-    void cleanPluginTexts (juce::PluginDescription& description)
-    {
-        for (auto* text : { &description.name, &description.descriptiveName, &description.manufacturerName,
-                            &description.category, &description.version })
-            *text = quelvora::clap_host::pluginText (text->toRawUTF8());
-    }
-
-    /** The framework's LV2 host reads only the folders it is given, never the environment; the worker
-        takes the extra LV2 folders from this variable, whose folders are separated by colons. */
-    constexpr auto lv2PathVariable = "LV2_PATH";
-
-    /** The bundle folder of the LV2 plug-in to describe, as the parent's LV2 host found it. A worker
-        told it loads that bundle and the bundles that shape the plug-in classes instead of every
-        installed one; one that is not told, or whose bundle does not hold the plug-in, loads them all. */
-    constexpr auto lv2BundleVariable = "QUELVORA_LV2_BUNDLE";
-
-    /** The bundle folders, separated by colons, whose specifications and classes the parent's LV2 host
-        had loaded: a plug-in's class reads the same only with all of them there. */
-    constexpr auto lv2ClassBundlesVariable = "QUELVORA_LV2_CLASS_BUNDLES";
-    constexpr auto lv2FolderSeparator = ":";
-
-    /** The LV2 format of a worker that was told its plug-in's bundle, with only that bundle and the
-        class bundles loaded; none when the bundle does not hold the plug-in. */
-    std::unique_ptr<juce::LV2PluginFormat> createSingleBundleFormat (const juce::File& bundle, const juce::String& identifier)
-    {
-        juce::Array<juce::File> bundles { bundle };
-
-        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable (lv2ClassBundlesVariable, {}),
-                                                                 lv2FolderSeparator, {}))
-            if (juce::File::isAbsolutePath (folder))
-                bundles.add (juce::File (folder));
-
-        juce::LV2PluginFormat::setBundlesToLoad (bundles);
-        auto format = std::make_unique<juce::LV2PluginFormat>();
-        juce::LV2PluginFormat::setBundlesToLoad ({});
-
-        if (format->getBundleOfPlugin (identifier) == juce::File())
-            return {};
-
-        return format;
-    }
-
     /** Monotonic milliseconds: the watchdog and the durations must not jump with the wall clock. */
-    /** Writes the worker's result beside its final name and renames it into place. The framework's
-        XmlElement::writeTo syncs the file to disk first, which costs a journal commit per plug-in; the
-        scanner reads the result once, right after the worker ends, and deletes it, so the data need
-        not survive a power cut. */
-    bool writeResultFile (const juce::XmlElement& root, const juce::File& outputFile)
-    {
-        const auto temporary = outputFile.getSiblingFile (outputFile.getFileName() + "." + juce::Uuid().toString() + ".part");
-        const auto text = root.toString();
-        const auto* bytes = text.toRawUTF8();
-        auto remaining = text.getNumBytesAsUTF8();
-        const auto descriptor = ::open (temporary.getFullPathName().toRawUTF8(),
-                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-
-        if (descriptor < 0)
-            return false;
-
-        auto written = true;
-
-        while (remaining > 0 && written)
-        {
-            const auto count = ::write (descriptor, bytes, remaining);
-
-            if (count < 0 && errno == EINTR)
-                continue;
-
-            written = count > 0;
-            bytes += written ? count : 0;
-            remaining -= written ? (size_t) count : 0;
-        }
-
-        written = ::close (descriptor) == 0 && written;
-
-        if (written && ::rename (temporary.getFullPathName().toRawUTF8(), outputFile.getFullPathName().toRawUTF8()) == 0)
-            return true;
-
-        ::unlink (temporary.getFullPathName().toRawUTF8());
-        return false;
-    }
-
     juce::int64 nowMs()
     {
         return (juce::int64) juce::Time::getMillisecondCounterHiRes();
-    }
-
-    /** A fresh format object for the worker, chosen by its exact name; none for an unknown name. */
-    std::unique_ptr<juce::AudioPluginFormat> createWorkerFormat (const juce::String& formatName, const juce::String& plugin)
-    {
-        if (formatName == "VST3")
-            return std::make_unique<juce::VST3PluginFormat>();
-
-        if (formatName == "LV2")
-        {
-            QuelvoraPluginScanner::prepareLv2Hosts();
-            const juce::File bundle (juce::SystemStats::getEnvironmentVariable (lv2BundleVariable, {}));
-
-            if (bundle.isDirectory())
-                if (auto format = createSingleBundleFormat (bundle, plugin))
-                    return format;
-
-            auto format = std::make_unique<juce::LV2PluginFormat>();
-            const auto extraFolders = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
-
-            if (extraFolders.isNotEmpty())
-            {
-                juce::FileSearchPath searchPath;
-
-                for (const auto& folder : juce::StringArray::fromTokens (extraFolders, lv2FolderSeparator, {}))
-                    if (folder.isNotEmpty())
-                        searchPath.add (juce::File (folder));
-
-                format->searchPathsForPlugins (searchPath, false, false);
-            }
-
-            return format;
-        }
-
-        if (formatName == "CLAP")
-            return std::make_unique<QuelvoraClapPluginFormat>();
-
-        return {};
     }
 }
 
@@ -318,9 +188,9 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
     QuelvoraWorkerProcess worker;
     const juce::StringArray arguments { settings.executable.getFullPathName(),
                                         workerOption,
-                                        "--plugin=" + fileOrIdentifier,
-                                        "--format=" + formatName,
-                                        "--output=" + resultFile.getFullPathName() };
+                                        juce::String (pluginOption) + "=" + fileOrIdentifier,
+                                        juce::String (formatOption) + "=" + formatName,
+                                        juce::String (outputOption) + "=" + resultFile.getFullPathName() };
 
     if (! settings.executable.existsAsFile() || ! worker.start (arguments, workerEnvironment (format, fileOrIdentifier)))
     {
@@ -361,7 +231,7 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
     const auto exitCode = worker.getExitCode();
     const auto elapsed = nowMs() - start;
 
-    if (exitCode == workerFoundPlugins && resultFile.existsAsFile())
+    if (exitCode == foundPlugins && resultFile.existsAsFile())
     {
         const auto parsed = quelvora::files::parseXmlFile (resultFile, resultFileLimit);
         const auto& document = parsed.root;
@@ -403,7 +273,7 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
 
     resultFile.deleteFile();
 
-    if (exitCode == workerNothingFound)
+    if (exitCode == nothingFound)
     {
         record (ScanStatus::notLoadable, "No loadable plug-in type was returned", elapsed);
         return true;
@@ -411,68 +281,4 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
 
     record (ScanStatus::crashed, "Isolated worker exited abnormally", elapsed);
     return container;
-}
-
-//==============================================================================
-bool QuelvoraPluginScanner::runIsolatedWorker (const juce::String& commandLine)
-{
-    // The options come from the process's own argument array: splitting the joined text again would
-    // cut a plug-in path that holds a tab, a newline or quotes, and could make part of it pass for
-    // another option.
-    const auto arguments = quelvora::commandline::argumentsOf (commandLine);
-
-    if (! quelvora::commandline::optionValue (arguments, workerOption).has_value())
-        return false;
-
-    const auto plugin = quelvora::commandline::optionValue (arguments, "--plugin").value_or (juce::String());
-    const auto output = quelvora::commandline::optionValue (arguments, "--output").value_or (juce::String());
-    const auto formatName = quelvora::commandline::optionValue (arguments, "--format").value_or ("VST3");
-
-    const auto setReturnValue = [] (int code)
-    {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->setApplicationReturnValue (code);
-    };
-
-    if (plugin.isEmpty() || output.isEmpty())
-    {
-        setReturnValue (workerMissingArguments);
-        return true;
-    }
-
-    juce::XmlElement root (resultRootTag);
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    const auto withoutFactory = formatName == "VST3" && ! quelvora::vst3::moduleExportsFactory (juce::File::createFileWithoutCheckingPath (plugin));
-
-    if (auto format = createWorkerFormat (formatName, plugin); format != nullptr && ! withoutFactory)
-        format->findAllTypesForFile (found, plugin);
-
-    for (const auto* description : found)
-    {
-        if (description == nullptr)
-            continue;
-
-        auto cleaned = *description;
-        cleanPluginTexts (cleaned);
-
-        if (cleaned.name.isNotEmpty() && cleaned.pluginFormatName == formatName)
-            root.addChildElement (cleaned.createXml().release());
-    }
-
-    const juce::File outputFile (output);
-    auto code = workerNothingFound;
-
-    if (outputFile.getParentDirectory().isDirectory())
-    {
-        if (writeResultFile (root, outputFile) && root.getNumChildElements() > 0)
-            code = workerFoundPlugins;
-    }
-    else
-    {
-        juce::Logger::writeToLog ("[PLUGIN SCANNER] Scan worker output folder does not exist: " + output);
-    }
-
-    setReturnValue (code);
-    return true;
 }

@@ -4,9 +4,9 @@
 
     The worker is started with "--plugin-scan-worker", "--plugin=" and the file or identifier,
     "--format=" and the format's name, and "--output=" and a temporary result file; it writes the
-    descriptions it finds under the root "QUELVORA_PLUGIN_SCAN" and exits with 0, 42 or 43. Every
-    ending becomes a scan record of the owner and a yes/no answer to the list, which blacklists the
-    file on "no". The worker side is QuelvoraPluginScanner::runIsolatedWorker.
+    descriptions it finds under the root "QUELVORA_PLUGIN_SCAN" and exits with 0, 42 or 43
+    (QuelvoraScanWorkerProtocol). Every ending becomes a scan record of the owner and a yes/no answer
+    to the list, which blacklists the file on "no". The worker side is QuelvoraIsolatedWorker.
 */
 #pragma once
 

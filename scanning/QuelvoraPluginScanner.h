@@ -171,10 +171,6 @@ public:
         or not it exists; none for a path that is not a ".vst3" folder. */
     static juce::File moduleInformationFile (const juce::String& path);
 
-    /** The scan worker role: true when "--plugin-scan-worker" is one of the options, with the process's
-        return value set. */
-    static bool runIsolatedWorker (const juce::String& commandLine);
-
     /** Tests only: when this environment variable names a folder, the default folders of every
         format that lie outside it are not searched, by the scanner or its workers, so that a test sees
         the plug-ins it installed there and nothing the machine has. */
@@ -188,11 +184,6 @@ public:
         through the bounded check of QuelvoraLv2TurtleFiles. Every role that makes an LV2 format calls
         it first. */
     static void prepareLv2Hosts();
-
-    /** Worker exit codes. */
-    static constexpr int workerFoundPlugins = 0;
-    static constexpr int workerMissingArguments = 42;
-    static constexpr int workerNothingFound = 43;
 
     /** The longest detail a record keeps. */
     static constexpr int maximumDetailLength = 240;

@@ -2,6 +2,7 @@
 // and either way with the class its specifications and the other bundles give it: the real scanner's
 // LV2 host says what to tell the worker, and the real worker describes.
 #include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraScanWorkerProtocol.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -65,7 +66,7 @@ namespace
             const auto result = runScanner (user, { "--plugin-scan-worker", "--plugin=" + identifier.toStdString(),
                                                     "--format=LV2", "--output=" + output.string() },
                                             std::chrono::seconds (30), extra);
-            EXPECT_EQ (result.exitCode, QuelvoraPluginScanner::workerFoundPlugins) << identifier;
+            EXPECT_EQ (result.exitCode, quelvora::scanworker::foundPlugins) << identifier;
             return std::regex_replace (readFile (output), std::regex (" infoUpdateTime=\"[0-9a-f]*\""), "");
         }
 

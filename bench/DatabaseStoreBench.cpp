@@ -93,7 +93,7 @@ int main (int argc, char** argv)
 
         const auto plainFile = folder.getChildFile ("plain.xml");
         QuelvoraPluginDatabaseStore store;
-        store.databaseFile = folder.getChildFile ("PluginDatabase").getChildFile ("plugin_database.xml");
+        store.databaseFile = QuelvoraDatabaseFolder (folder.getChildFile ("PluginDatabase")).database;
         store.save (lists[1]);
 
         bool allSaved = true;

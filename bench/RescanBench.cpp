@@ -93,7 +93,7 @@ int main()
 
         {
             QuelvoraUserDataPaths folders;
-            const auto database = folders.pluginDatabase.getChildFile ("plugin_database.xml");
+            const auto database = QuelvoraDatabaseFolder (folders.pluginDatabase).database;
             installCatalogue (root / "home", database, count);
 
             QuelvoraPluginScanner scanner (folders);

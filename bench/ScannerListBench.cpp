@@ -52,7 +52,7 @@ namespace
         }
 
         QuelvoraPluginDatabaseStore store;
-        store.databaseFile = folders.pluginDatabase.getChildFile ("plugin_database.xml");
+        store.databaseFile = QuelvoraDatabaseFolder (folders.pluginDatabase).database;
         folders.pluginDatabase.createDirectory();
 
         if (count > 0 && ! store.save (list))
@@ -91,7 +91,7 @@ int main()
 
     QuelvoraUserDataPaths folders;
     const auto pluginFolder = juce::File (juce::String ((root / "plugins").string()));
-    const auto database = folders.pluginDatabase.getChildFile ("plugin_database.xml");
+    const auto database = QuelvoraDatabaseFolder (folders.pluginDatabase).database;
 
     // Start: the empty and the full catalogue in turn, so both see the same machine.
     installCatalogue (folders, pluginFolder, catalogueSize);

@@ -129,7 +129,7 @@ int main (int argc, char** argv)
         auto& catalogue = QuelvoraPluginScanner::LiveCatalogue::list (scanner);
         catalogue.setCustomScanner (std::move (timed));
 
-        const auto database = folders.pluginDatabase.getChildFile ("plugin_database.xml");
+        const auto database = QuelvoraDatabaseFolder (folders.pluginDatabase).database;
 
         std::printf ("Whole scan of %d VST3 bundles and the installed LV2 plug-ins\n", bundleCount);
 

@@ -408,10 +408,6 @@ bool QuelvoraPluginDatabaseStore::isCommitted (const Catalogue& catalogue) const
     return holdsOwnText() && sameCatalogue (catalogue, committedCatalogue);
 }
 
-juce::File QuelvoraPluginDatabaseStore::backupFileFor (const juce::File& database)
-{
-    return database.getSiblingFile (database.getFileName() + ".backup");
-}
 
 bool QuelvoraPluginDatabaseStore::holdsCatalogue (const juce::File& file)
 {
@@ -488,7 +484,8 @@ namespace
 
 void QuelvoraPluginDatabaseStore::sweepStaleTemporaryFiles() const
 {
-    const juce::File targets[] = { databaseFile, backupFileFor (databaseFile), setAsideFileFor (databaseFile) };
+    const auto folder = files();
+    const juce::File targets[] = { folder.database, folder.backup, folder.setAside };
     const auto now = juce::Time::getCurrentTime();
 
     for (const auto& entry : juce::RangedDirectoryIterator (databaseFile.getParentDirectory(), false, ".*", juce::File::findFiles))
@@ -521,7 +518,7 @@ void QuelvoraPluginDatabaseStore::load (juce::KnownPluginList& list, const Filte
     {
         dropped = fill (list, *root, filter);
     }
-    else if (auto backupRoot = parseCatalogue (backupFileFor (databaseFile), fileText, backupRefusal))
+    else if (auto backupRoot = parseCatalogue (files().backup, fileText, backupRefusal))
     {
         recoveredFromBackup = true;
         dropped = fill (list, *backupRoot, filter);
@@ -638,7 +635,7 @@ bool QuelvoraPluginDatabaseStore::commit (const juce::KnownPluginList& list, boo
     // A scan's folds keep the backup its first commit made: the catalogue from before the scan.
     const auto copyBackup = oldValid && (refreshBackupAnyway || ! scanRunning || ! backupRefreshedInScan);
 
-    if (copyBackup && ! refreshBackup (databaseFile, oldBytes, backupFileFor (databaseFile)))
+    if (copyBackup && ! refreshBackup (databaseFile, oldBytes, files().backup))
         return false;
 
     if (copyBackup && scanRunning)
@@ -691,15 +688,11 @@ bool QuelvoraPluginDatabaseStore::changedOnDiskSinceSeen() const
 }
 
 //==============================================================================
-juce::File QuelvoraPluginDatabaseStore::setAsideFileFor (const juce::File& database)
-{
-    return database.getSiblingFile (database.getFileName() + ".rescan");
-}
 
 bool QuelvoraPluginDatabaseStore::setAside (const juce::Array<juce::PluginDescription>& descriptions)
 {
     const juce::ScopedLock sl (lock);
-    const auto file = setAsideFileFor (databaseFile);
+    const auto file = files().setAside;
 
     if (! prepareFolderOf (file))
         return false;
@@ -716,7 +709,7 @@ juce::Array<juce::PluginDescription> QuelvoraPluginDatabaseStore::setAsideDescri
 {
     juce::Array<juce::PluginDescription> descriptions;
     juce::String text, refusal;
-    const auto root = parseCatalogue (setAsideFileFor (databaseFile), text, refusal);
+    const auto root = parseCatalogue (files().setAside, text, refusal);
 
     if (refusal.isNotEmpty())
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + refusal);
@@ -737,15 +730,11 @@ juce::Array<juce::PluginDescription> QuelvoraPluginDatabaseStore::setAsideDescri
 
 bool QuelvoraPluginDatabaseStore::discardSetAside()
 {
-    const auto file = setAsideFileFor (databaseFile);
+    const auto file = files().setAside;
     return ! file.exists() || file.deleteFile();
 }
 
 //==============================================================================
-juce::File QuelvoraPluginDatabaseStore::journalFileFor (const juce::File& database)
-{
-    return database.getSiblingFile (database.getFileName() + ".journal");
-}
 
 void QuelvoraPluginDatabaseStore::setScanning (bool running)
 {
@@ -773,7 +762,7 @@ void QuelvoraPluginDatabaseStore::closeJournal()
 void QuelvoraPluginDatabaseStore::discardJournal()
 {
     closeJournal();
-    const auto journal = journalFileFor (databaseFile);
+    const auto journal = files().journal;
 
     if ((journal.exists() || journal.isSymbolicLink()) && ! journal.deleteFile())
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove the scan journal; the next start folds it again.");
@@ -829,7 +818,7 @@ bool QuelvoraPluginDatabaseStore::appendToJournal (const juce::String& entry)
         // Any journal still there was folded when this process took the database, or is one this
         // store failed to remove after a commit that holds it: it is started afresh. Never through a
         // link, and never handed to a worker.
-        const auto path = journalFileFor (databaseFile).getFullPathName();
+        const auto path = files().journal.getFullPathName();
         const auto descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         struct stat status {};
 
@@ -889,7 +878,7 @@ bool QuelvoraPluginDatabaseStore::commitScanned (const juce::KnownPluginList& li
 bool QuelvoraPluginDatabaseStore::foldLeftJournal()
 {
     const juce::ScopedLock sl (lock);
-    const auto journalFile = journalFileFor (databaseFile);
+    const auto journalFile = files().journal;
 
     if (! journalFile.exists())
         return true;
@@ -934,7 +923,7 @@ bool QuelvoraPluginDatabaseStore::foldLeftJournal()
     auto root = parseCatalogue (databaseFile, databaseText, databaseRefusal);
 
     if (root == nullptr)
-        root = parseCatalogue (backupFileFor (databaseFile), databaseText, databaseRefusal);
+        root = parseCatalogue (files().backup, databaseText, databaseRefusal);
 
     if (root != nullptr)
     {

@@ -16,6 +16,8 @@
 */
 #pragma once
 
+#include "scanning/QuelvoraDatabaseFolder.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -53,14 +55,6 @@ public:
         least one description. An empty filter keeps everything. */
     static bool fill (juce::KnownPluginList& list, const juce::XmlElement& root, const Filter& filter);
 
-    /** The backup of a database file: its sibling with ".backup" appended to the name. */
-    static juce::File backupFileFor (const juce::File& database);
-
-    /** The file that keeps the catalogue a rescan of verified entries set aside, until the rescan is
-        closed: the database's sibling with ".rescan" appended. Its being there at start-up means a
-        rescan was cut short by the end of the process. */
-    static juce::File setAsideFileFor (const juce::File& database);
-
     /** Writes the descriptions to the set-aside file, verified and moved into place like a commit;
         false when they could not be kept, and then the previous file (if any) is left as it was. */
     bool setAside (const juce::Array<juce::PluginDescription>& descriptions);
@@ -85,6 +79,9 @@ public:
     //==============================================================================
     juce::File databaseFile;
 
+    /** The database folder's files around databaseFile: its backup, set-aside and journal. */
+    QuelvoraDatabaseFolder files() const { return QuelvoraDatabaseFolder::around (databaseFile); }
+
     /** Held for the whole of a load or a commit; the scan thread and the message thread both commit. */
     juce::CriticalSection lock;
 
@@ -103,9 +100,6 @@ public:
         bool blacklisted = false;
         juce::Array<juce::PluginDescription> found;
     };
-
-    /** The journal of a database file: its sibling with ".journal" appended. */
-    static juce::File journalFileFor (const juce::File& database);
 
     /** How long the outcomes of a scan may stay in the journal before a whole commit folds them in;
         for a catalogue whose whole commit takes more than a twentieth of that, twenty times as long

@@ -15,11 +15,6 @@ namespace quelvora::scan
     {
         using Live = QuelvoraPluginScanner::LiveCatalogue;
 
-        constexpr auto pedalFileName = "scanner_pedal.txt";
-        constexpr auto reportFileName = "plugin_scan_report.log";
-        constexpr auto customFoldersFileName = "custom_folders.txt";
-
-
         /** What a pass asks of the catalogue about every file it offers: whether the blacklist holds
             it and whether any description has it as its file. Asking the list itself compares the
             file with every entry, once per offered file, which makes a pass over a large catalogue
@@ -173,17 +168,17 @@ namespace quelvora::scan
     //==============================================================================
     juce::File pedalFile (const QuelvoraPluginScanner& scanner)
     {
-        return scanner.paths.pluginDatabase.getChildFile (pedalFileName);
+        return QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).pedal;
     }
 
     juce::File reportFile (const QuelvoraPluginScanner& scanner)
     {
-        return scanner.paths.pluginDatabase.getChildFile (reportFileName);
+        return QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).report;
     }
 
     juce::StringArray readCustomFolders (const QuelvoraPluginScanner& scanner)
     {
-        const auto lines = quelvora::scannerlist::readLines (scanner.paths.pluginDatabase.getChildFile (customFoldersFileName));
+        const auto lines = quelvora::scannerlist::readLines (QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).customFolders);
         juce::StringArray folders;
 
         for (const auto& line : lines)
@@ -347,7 +342,7 @@ namespace quelvora::scan
 
     void restoreInterruptedRescan (QuelvoraPluginScanner& scanner)
     {
-        if (! QuelvoraPluginDatabaseStore::setAsideFileFor (scanner.store.databaseFile).exists())
+        if (! scanner.store.files().setAside.exists())
             return;
 
         auto snapshot = scanner.store.setAsideDescriptions();

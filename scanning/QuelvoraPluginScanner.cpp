@@ -65,7 +65,7 @@ namespace
 QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folderSet)
     : paths (folderSet)
 {
-    store.databaseFile = paths.pluginDatabase.getChildFile ("plugin_database.xml");
+    store.databaseFile = QuelvoraDatabaseFolder (paths.pluginDatabase).database;
 
     prepareLv2Hosts();
 
@@ -88,7 +88,7 @@ QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folde
     // the database, the set-aside may be that process's own running rescan, so it is left alone.
     if (acquireCatalogue() == quelvora::FolderLock::State::held)
         releaseCatalogue();
-    else if (QuelvoraPluginDatabaseStore::setAsideFileFor (store.databaseFile).exists())
+    else if (store.files().setAside.exists())
         juce::Logger::writeToLog ("[PLUGIN SCANNER] Another scanner holds the plug-in database; the catalogue set aside beside it is left to that scanner.");
 }
 
@@ -135,7 +135,7 @@ quelvora::FolderLock::State QuelvoraPluginScanner::acquireCatalogue()
         return quelvora::FolderLock::State::unusable;
     }
 
-    auto lock = std::make_unique<quelvora::FolderLock> (paths.pluginDatabase, catalogueLockName);
+    auto lock = std::make_unique<quelvora::FolderLock> (paths.pluginDatabase, QuelvoraDatabaseFolder (paths.pluginDatabase).lockName);
 
     if (lock->state() == quelvora::FolderLock::State::unusable)
         juce::Logger::writeToLog ("[PLUGIN SCANNER] " + lock->problem());
@@ -148,12 +148,12 @@ quelvora::FolderLock::State QuelvoraPluginScanner::acquireCatalogue()
 
     // A scan whose process ended left the outcomes of its last examined files in the journal; once
     // they are folded in, the database is the catalogue to go on from.
-    if (QuelvoraPluginDatabaseStore::journalFileFor (store.databaseFile).exists() && store.foldLeftJournal())
+    if (store.files().journal.exists() && store.foldLeftJournal())
         loadFromDisk();
     else
         catchUpWithDisk();
 
-    if (QuelvoraPluginDatabaseStore::setAsideFileFor (store.databaseFile).exists())
+    if (store.files().setAside.exists())
         quelvora::scan::restoreInterruptedRescan (*this);
 
     return quelvora::FolderLock::State::held;

@@ -84,9 +84,6 @@ public:
     quelvora::FolderLock::State acquireCatalogue();
     void releaseCatalogue();
 
-    /** The lock file in the database folder. */
-    static constexpr auto catalogueLockName = ".plugin_database.lock";
-
     /** How a change of the catalogue went. */
     enum class EditOutcome
     {

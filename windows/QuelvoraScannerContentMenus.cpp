@@ -1,6 +1,7 @@
 // The scanner content's menus and file actions: the Options menu with the scan folders, the row and
 // double-click menus, favourites, custom folders and the report export.
 #include "windows/QuelvoraPluginScannerContent.h"
+#include "scanning/QuelvoraDatabaseFolder.h"
 #include "scanning/QuelvoraRevealInFileBrowser.h"
 #include "scanning/QuelvoraScannerListRules.h"
 
@@ -47,7 +48,7 @@ namespace
 //==============================================================================
 juce::File QuelvoraPluginScannerContent::customFoldersFile() const
 {
-    return scanner.paths.pluginDatabase.getChildFile ("custom_folders.txt");
+    return QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).customFolders;
 }
 
 void QuelvoraPluginScannerContent::saveCustomFolders()

@@ -124,7 +124,7 @@ TEST_F (CatalogueOperations, EachCommitsWhenFreeChangesNothingWhenHeldAndStaysIn
         const auto before = inMemory();
         const auto bytes = databaseFile().loadFileAsString();
         {
-            quelvora::FolderLock other (folders->pluginDatabase, QuelvoraPluginScanner::catalogueLockName);
+            quelvora::FolderLock other (folders->pluginDatabase, QuelvoraDatabaseFolder (folders->pluginDatabase).lockName);
             ASSERT_TRUE (other.isHeld());
             removed = -1;
             EXPECT_EQ (c.run (*scanner, removed), Outcome::heldElsewhere);
@@ -198,7 +198,7 @@ TEST_F (CatalogueOperations, ASessionRunsOneScanAndClosesItOnce)
 
 TEST_F (CatalogueOperations, ASessionStartsNothingWhileAnotherProcessHoldsTheDatabase)
 {
-    quelvora::FolderLock other (folders->pluginDatabase, QuelvoraPluginScanner::catalogueLockName);
+    quelvora::FolderLock other (folders->pluginDatabase, QuelvoraDatabaseFolder (folders->pluginDatabase).lockName);
     ASSERT_TRUE (other.isHeld());
     QuelvoraScanSession session (*scanner);
 
@@ -257,5 +257,5 @@ TEST_F (CatalogueOperations, ACancelledOrStoppedRescanPutsEveryVerifiedEntryBack
 
     EXPECT_EQ (filesOf (liveCatalogue()), verified);
     EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
-    EXPECT_FALSE (QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile()).exists());
+    EXPECT_FALSE (QuelvoraDatabaseFolder::around (databaseFile()).setAside.exists());
 }

@@ -37,7 +37,7 @@ TEST (DatabaseCommitFault, KilledCommitsLeaveWholeCataloguesBehind)
 {
     quelvora::test::IsolatedUser user;
     const juce::File database (juce::String ((user.quelvoraData() / "PluginDatabase" / "plugin_database.xml").string()));
-    const auto backup = QuelvoraPluginDatabaseStore::backupFileFor (database);
+    const auto backup = QuelvoraDatabaseFolder::around (database).backup;
 
     std::mt19937 random (20261107);
     std::uniform_int_distribution<int> delayMs (5, 120);

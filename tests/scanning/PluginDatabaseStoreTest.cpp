@@ -205,7 +205,7 @@ TEST_F (DatabaseStore, HostileCatalogueFilesAreRefusedLikeUnparsableOnes)
         const juce::String planted (c.planted);
         const auto target = planted == "database" ? store.databaseFile
                           : planted == "backup"   ? backup
-                                                  : QuelvoraPluginDatabaseStore::setAsideFileFor (store.databaseFile);
+                                                  : QuelvoraDatabaseFolder::around (store.databaseFile).setAside;
 
         if (planted == "backup")
         {

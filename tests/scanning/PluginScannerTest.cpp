@@ -137,7 +137,7 @@ TEST_F (Scanner, LoadingDropsWhatCannotBeHostedAndForcesTheNextCommit)
     juce::KnownPluginList reread;
     reread.recreateFromXml (*juce::parseXML (database));
     EXPECT_EQ (namesIn (reread), juce::StringArray ("Amp", "Good", "Rack One", "Rack Two", "Synth"));
-    EXPECT_EQ (QuelvoraPluginDatabaseStore::backupFileFor (database).loadFileAsString(), original);
+    EXPECT_EQ (QuelvoraDatabaseFolder::around (database).backup.loadFileAsString(), original);
 }
 
 TEST_F (Scanner, AnUnchangedCatalogueIsNotRewrittenAtShutdown)
@@ -152,7 +152,7 @@ TEST_F (Scanner, AnUnchangedCatalogueIsNotRewrittenAtShutdown)
     }
 
     EXPECT_EQ (database.getLastModificationTime(), modified);
-    EXPECT_FALSE (QuelvoraPluginDatabaseStore::backupFileFor (database).exists());
+    EXPECT_FALSE (QuelvoraDatabaseFolder::around (database).backup.exists());
 }
 
 TEST_F (Scanner, LikelyContainersLeaveTheBlacklistAtConstruction)
@@ -214,7 +214,7 @@ TEST_F (Scanner, WithoutAnyDatabaseTheCatalogueStartsEmptyAndNothingIsWritten)
     }
 
     EXPECT_FALSE (database.exists());
-    EXPECT_FALSE (QuelvoraPluginDatabaseStore::backupFileFor (database).exists());
+    EXPECT_FALSE (QuelvoraDatabaseFolder::around (database).backup.exists());
 }
 
 // A rescan of verified entries empties the catalogue only once the entries are kept beside the
@@ -227,7 +227,7 @@ TEST_F (Scanner, ARescanThatCannotSetTheCatalogueAsideLeavesItInPlace)
     QuelvoraPluginScanner scanner (*folders);
 
     // The set-aside file's place is taken by a folder.
-    ASSERT_TRUE (QuelvoraPluginDatabaseStore::setAsideFileFor (database).getChildFile ("occupied").create().wasOk());
+    ASSERT_TRUE (QuelvoraDatabaseFolder::around (database).setAside.getChildFile ("occupied").create().wasOk());
 
     const auto snapshot = quelvora::scan::beginScan (scanner, true);
 
@@ -253,7 +253,7 @@ TEST_F (Scanner, AFailedCommitIsLoggedOnEveryAttemptAndChangesNothing)
         QuelvoraPluginScanner::LiveCatalogue::list (scanner).addType (added);
 
         // The backup's place is taken by a folder: the commit cannot keep the old database safe.
-        const auto backup = QuelvoraPluginDatabaseStore::backupFileFor (database);
+        const auto backup = QuelvoraDatabaseFolder::around (database).backup;
         ASSERT_TRUE (backup.getChildFile ("occupied").create().wasOk());
 
         scanner.saveDatabase();

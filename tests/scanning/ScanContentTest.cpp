@@ -120,7 +120,7 @@ TEST_F (ScanContentTest, ClosingInTheMiddleOfARescanKeepsEveryVerifiedEntry)
         scanButton (*content).onClick();
 
         EXPECT_EQ (catalogueOnDisk()->getNumTypes(), 0);
-        EXPECT_TRUE (QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile()).existsAsFile());
+        EXPECT_TRUE (QuelvoraDatabaseFolder::around (databaseFile()).setAside.existsAsFile());
         ASSERT_TRUE (pumpUntil ([&] { return statusReads (*content, "Scanning: QuelvoraHangingPlugin"); }, 10000));
 
         // The hanging worker is killed at its next poll, so closing does not wait for the watchdog.
@@ -131,7 +131,7 @@ TEST_F (ScanContentTest, ClosingInTheMiddleOfARescanKeepsEveryVerifiedEntry)
 
     EXPECT_EQ (filesOf (liveCatalogue()), verified);
     EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
-    EXPECT_FALSE (QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile()).exists()) << "the closed rescan left its set-aside catalogue";
+    EXPECT_FALSE (QuelvoraDatabaseFolder::around (databaseFile()).setAside.exists()) << "the closed rescan left its set-aside catalogue";
 
     juce::KnownPluginList backup;
     const auto backupXml = juce::parseXML (databaseFile().getSiblingFile ("plugin_database.xml.backup"));

@@ -52,8 +52,8 @@ namespace
             ASSERT_TRUE (root.createDirectory());
             folders = std::make_unique<QuelvoraUserDataPaths> (root.getChildFile ("user"));
             database = folders->pluginDatabase.getChildFile ("plugin_database.xml");
-            journal = QuelvoraPluginDatabaseStore::journalFileFor (database);
-            backup = QuelvoraPluginDatabaseStore::backupFileFor (database);
+            journal = QuelvoraDatabaseFolder::around (database).journal;
+            backup = QuelvoraDatabaseFolder::around (database).backup;
             store.databaseFile = database;
         }
 
@@ -308,7 +308,7 @@ TEST_F (ScanJournal, AKilledScanLosesAtMostTheOutcomeItWasCommitting)
     for (int run = 0; run < kills; ++run)
     {
         SCOPED_TRACE ("kill " + std::to_string (run));
-        const auto left = QuelvoraPluginDatabaseStore::journalFileFor (killedDatabase);
+        const auto left = QuelvoraDatabaseFolder::around (killedDatabase).journal;
 
         quelvora::test::ScannerProcess helper (user, { killedDatabase.getFullPathName().toStdString(), std::to_string (run) },
                                                {}, QUELVORA_SCAN_JOURNAL_LOOP_EXECUTABLE);

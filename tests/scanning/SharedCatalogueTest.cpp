@@ -87,7 +87,7 @@ TEST_F (SharedCatalogue, ARescansSetAsideBelongsToTheScannerThatHoldsTheDatabase
     // the end of its process would leave them.
     auto begun = quelvora::scan::beginScan (*scanner, true);
     ASSERT_TRUE (begun.has_value());
-    const auto setAside = QuelvoraPluginDatabaseStore::setAsideFileFor (databaseFile());
+    const auto setAside = QuelvoraDatabaseFolder::around (databaseFile()).setAside;
     ASSERT_TRUE (setAside.existsAsFile());
     ASSERT_EQ (catalogueOnDisk()->getNumTypes(), 0);
 
@@ -136,7 +136,7 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
 
     // Another process holds the database: nothing is changed, nothing is scanned.
     {
-        quelvora::FolderLock other (folders->pluginDatabase, QuelvoraPluginScanner::catalogueLockName);
+        quelvora::FolderLock other (folders->pluginDatabase, QuelvoraDatabaseFolder (folders->pluginDatabase).lockName);
         ASSERT_TRUE (other.isHeld());
 
         struct Action { const char* name; std::function<void()> run; };

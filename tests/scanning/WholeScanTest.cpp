@@ -159,7 +159,7 @@ TEST_F (WholeScanTest, AScanThatEndsBeforeItsCommitIsTakenUpWholeByTheNextStart)
         ASSERT_TRUE (file.copyFileTo (next.pluginDatabase.getChildFile (file.getFileName())));
 
     const auto restarted = std::make_unique<QuelvoraPluginScanner> (next);
-    EXPECT_FALSE (QuelvoraPluginDatabaseStore::journalFileFor (next.pluginDatabase.getChildFile ("plugin_database.xml")).exists());
+    EXPECT_FALSE (QuelvoraDatabaseFolder (next.pluginDatabase).journal.exists());
     EXPECT_EQ (filesOf (*restarted->copyOfCatalogue()), juce::StringArray (instrument));
     EXPECT_TRUE (restarted->blacklistedFiles().contains (aborting));
 

@@ -7,7 +7,7 @@
 #include "look_and_feel/QuelvoraMessageDialog.h"
 #include "app/StartupHandOvers.h"
 #include "look_and_feel/QuelvoraLookAndFeel.h"
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/support/X11Window.h"
 
 #include <gtest/gtest.h>

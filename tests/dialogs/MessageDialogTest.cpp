@@ -5,7 +5,7 @@
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "theme/QuelvoraDesign.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/support/RecordingGraphicsContext.h"
 #include "theme/QuelvoraThemePalette.h"
 

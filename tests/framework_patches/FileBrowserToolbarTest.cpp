@@ -1,5 +1,5 @@
 // The file browser's search box, sort and type menus and Refresh button, over a folder of the test's own.
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/support/ScannerProcess.h"
 
 #include <gtest/gtest.h>

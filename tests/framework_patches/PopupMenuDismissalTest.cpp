@@ -1,6 +1,6 @@
 // Why a popup menu closes, as the program's hook hears it, and the rule that keeps a menu under the
 // mouse open while the application has lost the focus. Real menus on the test's X display.
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/framework_patches/XServerProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The pixel-copy scroll of an X11 window: stripes painted, moved sideways inside the window and read back
 // from the X server.
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/framework_patches/XServerProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Input that Xlib has already read off the X connection: a click that arrives while the message thread
 // waits for a reply from the server sits in Xlib's own queue, where poll() cannot see it.
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/framework_patches/XServerProbe.h"
 
 #include <gtest/gtest.h>

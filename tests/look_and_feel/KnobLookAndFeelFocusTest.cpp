@@ -2,7 +2,7 @@
 // real window on the display, so the framework's focus is the real one.
 #include "tests/look_and_feel/KnobLookAndFeelTestSupport.h"
 
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "assets/QuelvoraUIFonts.h"
 #include "painters/ControlHover.h"
-#include "tests/dialogs/ManualClock.h"
+#include "tests/painters/ManualClock.h"
 
 namespace
 {

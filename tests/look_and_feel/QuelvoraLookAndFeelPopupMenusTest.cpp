@@ -3,7 +3,7 @@
 #include "look_and_feel/QuelvoraLookAndFeel.h"
 #include "look_and_feel/QuelvoraLookAndFeelGeometry.h"
 
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/theme/PainterTestSupport.h"
 
 #include "assets/QuelvoraUIFonts.h"

@@ -5,7 +5,7 @@
 #include "tests/scanning/ScannerContentGeometry.h"
 #include "tests/support/X11Capture.h"
 #include "dialogs/QuelvoraDialogWindowLookAndFeel.h"
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/X11Window.h"
 

@@ -1,7 +1,7 @@
 #include "painters/AnimationClock.h"
 #include "painters/ControlHover.h"
 #include "painters/HoverAnimator.h"
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/support/X11Window.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "painters/ControlHover.h"
 
-#include "tests/dialogs/ManualClock.h"
+#include "tests/painters/ManualClock.h"
 
 #include <gtest/gtest.h>
 

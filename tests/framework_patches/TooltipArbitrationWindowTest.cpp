@@ -1,6 +1,6 @@
 // Tooltip arbitration under Xvfb: however many tooltip windows exist, one tip shows, from the window
 // best placed for the component under the mouse.
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/support/X11Window.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "tests/dialogs/PopupGlassSupport.h"
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/painters/PopupGlassSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/support/RecordingGraphicsContext.h"
 #include "tests/support/X11Window.h"
 

@@ -1,6 +1,6 @@
 // Apart from the tests themselves: Xlib's header defines macros (None, Bool, Status) that clash with
 // the test framework's names.
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 #include <X11/Xlib.h>
 

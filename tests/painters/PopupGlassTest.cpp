@@ -1,4 +1,4 @@
-#include "tests/dialogs/PopupGlassSupport.h"
+#include "tests/painters/PopupGlassSupport.h"
 #include "tests/support/RecordingGraphicsContext.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // shutdown step run while jobs are busy. Workers are the real executable with the test instrument, or
 // in-process stand-ins where a test needs one that never ends.
 #include "windows/GeneratorSoundIndexJob.h"
-#include "tests/dialogs/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/generator_sounds/GeneratorSoundsTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/X11Window.h"

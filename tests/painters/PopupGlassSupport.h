@@ -3,7 +3,7 @@
 #pragma once
 
 #include "painters/PopupGlass.h"
-#include "tests/dialogs/ManualClock.h"
+#include "tests/painters/ManualClock.h"
 #include "tests/theme/ThemeTestSupport.h"
 
 #include <gtest/gtest.h>

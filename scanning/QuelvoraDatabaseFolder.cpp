@@ -19,14 +19,14 @@ QuelvoraDatabaseFolder QuelvoraDatabaseFolder::around (const juce::File& databas
 }
 
 QuelvoraDatabaseFolder::QuelvoraDatabaseFolder (const juce::File& databaseFolder, const juce::File& databaseFile)
-    : folder (databaseFolder),
-      database (databaseFile),
-      backup (withSuffix (databaseFile, ".backup")),
-      setAside (withSuffix (databaseFile, ".rescan")),
-      journal (withSuffix (databaseFile, ".journal")),
-      lockName (".plugin_database.lock"),
-      pedal (databaseFolder.getChildFile ("scanner_pedal.txt")),
-      report (databaseFolder.getChildFile ("plugin_scan_report.log")),
-      customFolders (databaseFolder.getChildFile ("custom_folders.txt"))
+    : folder { databaseFolder },
+      database { databaseFile },
+      backup { withSuffix (databaseFile, ".backup") },
+      setAside { withSuffix (databaseFile, ".rescan") },
+      journal { withSuffix (databaseFile, ".journal") },
+      lockName { ".plugin_database.lock" },
+      pedal { databaseFolder.getChildFile ("scanner_pedal.txt") },
+      report { databaseFolder.getChildFile ("plugin_scan_report.log") },
+      customFolders { databaseFolder.getChildFile ("custom_folders.txt") }
 {
 }

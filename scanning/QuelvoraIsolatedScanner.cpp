@@ -4,8 +4,8 @@
 
 #include "app/BoundedFileReading.h"
 #include "app/XmlText.h"
-#include "scanning/QuelvoraPluginScan.h"
 #include "scanning/QuelvoraScanWorkerProtocol.h"
+#include "scanning/QuelvoraScannerFiles.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
 #include <algorithm>
@@ -148,7 +148,7 @@ juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment 
 
     // The parent's LV2 host lists plug-ins from the custom folders too; the worker must be able to
     // load those, so it is told the same folders.
-    auto folders = quelvora::scan::readCustomFolders (*owner);
+    auto folders = QuelvoraScannerFiles (owner->paths).customFolders();
 
     const auto inherited = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
 

@@ -1,6 +1,6 @@
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 
-#include "scanning/QuelvoraScannerListRules.h"
+#include "scanning/QuelvoraScannerFiles.h"
 
 #include "app/XmlText.h"
 
@@ -202,7 +202,7 @@ bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String
 //==============================================================================
 juce::StringArray QuelvoraPluginDirectoryScanner::readPedal (const juce::File& pedalFile)
 {
-    auto entries = quelvora::scannerlist::readLines (pedalFile);
+    auto entries = QuelvoraScannerFiles::readLines (pedalFile);
     entries.removeEmptyStrings();
     return entries;
 }

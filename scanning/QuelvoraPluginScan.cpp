@@ -176,18 +176,6 @@ namespace quelvora::scan
         return QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).report;
     }
 
-    juce::StringArray readCustomFolders (const QuelvoraPluginScanner& scanner)
-    {
-        const auto lines = quelvora::scannerlist::readLines (QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).customFolders);
-        juce::StringArray folders;
-
-        for (const auto& line : lines)
-            if (line.trim().isNotEmpty())
-                folders.addIfNotAlreadyThere (line.trim());
-
-        return folders;
-    }
-
     juce::StringArray gatherSearchFolders (juce::AudioPluginFormatManager& formats, const juce::StringArray& customFolders)
     {
         juce::StringArray folders;

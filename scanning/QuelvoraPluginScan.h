@@ -38,10 +38,6 @@ namespace quelvora::scan
     /** The report file that every scan rewrites at its end. */
     juce::File reportFile (const QuelvoraPluginScanner& scanner);
 
-    /** The user's extra scan folders, from "custom_folders.txt" of the scanner's folder set: one per
-        line, blanks trimmed, empty lines and repeats left out; empty when there is no such file. */
-    juce::StringArray readCustomFolders (const QuelvoraPluginScanner& scanner);
-
     /** The folders a scan searches: every format's default folders in the formats' order, then the
         custom folders, trimmed; blank entries and entries already listed (ignoring letter case) are
         left out. */

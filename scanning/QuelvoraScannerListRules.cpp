@@ -1,6 +1,5 @@
 #include "scanning/QuelvoraScannerListRules.h"
 
-#include "app/BoundedFileReading.h"
 #include "scanning/QuelvoraPluginDatabaseStore.h"
 
 #include <algorithm>
@@ -186,43 +185,6 @@ namespace quelvora::scannerlist
     }
 
     //==============================================================================
-    juce::StringArray readLines (const juce::File& file)
-    {
-        // A list of paths or keys: a megabyte holds thousands of lines.
-        constexpr quelvora::files::ReadLimit listFileLimit { 1024 * 1024, quelvora::files::Links::refuse };
-
-        const auto read = quelvora::files::readTextFile (file, listFileLimit);
-        juce::StringArray lines;
-
-        if (read.refusal.isNotEmpty())
-            juce::Logger::writeToLog ("[PLUGIN SCANNER] Refused " + read.refusal);
-        else if (read.wasRead())
-            lines.addLines (read.text);
-
-        return lines;
-    }
-
-    bool writeLines (const juce::File& file, const juce::StringArray& lines)
-    {
-        if (! file.getParentDirectory().createDirectory())
-            return false;
-
-        return file.replaceWithText (lines.joinIntoString ("\n"), false, false, "\r\n");
-    }
-
-    juce::StringArray readFavourites (const juce::File& file)
-    {
-        auto keys = readLines (file);
-        keys.removeEmptyStrings();
-        return keys;
-    }
-
-    bool writeFavourites (const juce::File& file, juce::StringArray& keys)
-    {
-        keys.sort (true);
-        return writeLines (file, keys);
-    }
-
     juce::File exportTarget (const juce::File& chosen)
     {
         if (chosen.getFileExtension().toLowerCase() == ".txt")
@@ -248,6 +210,53 @@ namespace quelvora::scannerlist
             }
 
         return removed;
+    }
+
+    int countMissing (const juce::Array<juce::PluginDescription>& descriptions)
+    {
+        return (int) std::count_if (descriptions.begin(), descriptions.end(), isMissing);
+    }
+
+    juce::String detailsText (const juce::PluginDescription& d, const juce::String& summary)
+    {
+        return d.name + "\n" + d.manufacturerName + "\n" + summary + "\n" + d.fileOrIdentifier;
+    }
+
+    //==============================================================================
+    std::vector<ScanFolderEntry> scanFolderEntries (const juce::StringArray& searchFolders, const juce::StringArray& customFolders,
+                                                    const juce::String& missingText)
+    {
+        std::vector<ScanFolderEntry> entries;
+
+        for (const auto& folder : searchFolders)
+        {
+            ScanFolderEntry entry;
+            entry.folder = folder;
+            entry.exists = juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory();
+            entry.custom = customFolders.contains (folder);
+            entry.label = (entry.custom ? juce::String() : juce::String::fromUTF8 ("\xe2\x80\xa2 ")) + folder;
+
+            if (! entry.exists)
+                entry.label << "  (" << missingText << ")";
+
+            entries.push_back (entry);
+        }
+
+        return entries;
+    }
+
+    juce::String folderName (const juce::String& folder)
+    {
+        return juce::File::isAbsolutePath (folder.trim()) ? juce::File (folder.trim()).getFileName() : folder.trim();
+    }
+
+    juce::File folderChooserStart (const juce::File& home)
+    {
+        for (const auto* name : { ".vst3", ".clap", ".lv2" })
+            if (const auto folder = home.getChildFile (name); folder.isDirectory())
+                return folder;
+
+        return home;
     }
 
     //==============================================================================

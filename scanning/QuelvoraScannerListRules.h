@@ -1,6 +1,6 @@
 /** The rules of the scanner window's list and actions, apart from any component: the one-line summary
-    of a plug-in, the favourite key, the filters, the search and the sort of both views, the favourites
-    and custom folders files, the export file name, the missing plug-ins, and the window's layout.
+    of a plug-in, the favourite key, the filters, the search and the sort of both views, the export file
+    name, the missing plug-ins, and the window's layout.
 
     The scanner content applies them; the tests reach them without a window.
 */
@@ -72,22 +72,6 @@ namespace quelvora::scannerlist
     juce::StringArray visibleBlacklist (const juce::StringArray& blacklist, const juce::String& searchText);
 
     //==============================================================================
-    /** The lines of a list file that the program keeps in its own folders (favourites, custom folders,
-        the scanner pedal); empty lines are kept, as the custom folders file wants, and none when the
-        file does not exist or is refused (not a regular file, a link, larger than such a list ever
-        is), which is logged. */
-    juce::StringArray readLines (const juce::File& file);
-
-    /** Replaces a list file with the lines joined by CR LF and no line end after the last, as UTF-8
-        without byte-order mark; its folder is created first. False when it could not be written. */
-    bool writeLines (const juce::File& file, const juce::StringArray& lines);
-
-    /** The favourites file's keys: its lines without the empty ones. */
-    juce::StringArray readFavourites (const juce::File& file);
-
-    /** Sorts the keys ignoring case and writes them; false when the file could not be written. */
-    bool writeFavourites (const juce::File& file, juce::StringArray& keys);
-
     /** The file an export goes to: the chosen file with ".txt" in place of any other extension (a
         ".TXT" in any letter case is kept), or appended when there is none. */
     juce::File exportTarget (const juce::File& chosen);
@@ -98,6 +82,36 @@ namespace quelvora::scannerlist
 
     /** Removes every missing description from the list; returns how many went. */
     int removeMissing (juce::KnownPluginList& list);
+
+    /** How many of the descriptions are missing. */
+    int countMissing (const juce::Array<juce::PluginDescription>& descriptions);
+
+    /** The lines Copy plug-in details puts on the clipboard: name, manufacturer, summary and file. */
+    juce::String detailsText (const juce::PluginDescription& description, const juce::String& summary);
+
+    //==============================================================================
+    /** One folder of the Options menu's scan folders. */
+    struct ScanFolderEntry
+    {
+        juce::String folder;
+        juce::String label; ///< the folder, after a bullet unless it is a custom one, and the missing text when it is gone
+        bool exists = false; ///< an existing folder, which can be shown in the file browser
+        bool custom = false; ///< one of the user's custom folders, which alone can be removed
+    };
+
+    /** The entries of the folders a scan searches, in their order, for the custom folders as their
+        file is read (QuelvoraScannerFiles); the missing text is given already localized. */
+    std::vector<ScanFolderEntry> scanFolderEntries (const juce::StringArray& searchFolders, const juce::StringArray& customFolders,
+                                                    const juce::String& missingText);
+
+    /** The name a folder goes by in the status line: the last part of an absolute path, else the
+        trimmed text. */
+    juce::String folderName (const juce::String& folder);
+
+    /** Where the Add Folder chooser opens: the first of the user's own plug-in folders (~/.vst3,
+        ~/.clap, ~/.lv2) in the home folder that exists, whose hidden names the chooser would not list,
+        else the home folder. */
+    juce::File folderChooserStart (const juce::File& home);
 
     //==============================================================================
     /** The sizes that the text-size factor fixes. */

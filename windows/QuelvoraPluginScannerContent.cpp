@@ -56,8 +56,7 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
     setUpSearchEditor();
     searchEditor.onTextChange = [this] { refreshList(); };
 
-    favouritesFile = scanner.paths.favorites.getChildFile ("plugin_favorites.txt");
-    favouriteKeys = quelvora::scannerlist::readFavourites (favouritesFile);
+    favouriteKeys = files.favourites();
 
     typeFilterBox.setComponentID ("plugin-scanner-type");
     typeFilterBox.setTooltip (text ("plugin_scanner.type_help", "Show all plug-ins, only instruments, only effects or favourites"));
@@ -125,7 +124,7 @@ QuelvoraPluginScannerContent::QuelvoraPluginScannerContent (QuelvoraPluginScanne
     statusLabel.setFont (quelvora::assets::uiFont (11.0f * textSizeFactor(), false));
     setStatus (text ("plugin_scanner.ready", "Ready to scan."), QuelvoraDesign::textSecondary);
 
-    customFolders = quelvora::scannerlist::readLines (customFoldersFile());
+    customFolders = files.customFolders();
 
     applyLocalizedText();
 
@@ -387,22 +386,20 @@ void QuelvoraPluginScannerContent::retrySelected()
 
 void QuelvoraPluginScannerContent::clearLog()
 {
-    const auto log = quelvora::scan::reportFile (scanner);
-
-    if (! log.exists())
+    switch (files.deleteReport())
     {
-        setStatus (text ("plugin_scanner.log_absent", "There is no scan log to clear."), QuelvoraDesign::warning);
-        return;
-    }
+        case QuelvoraScannerFiles::ReportDeletion::absent:
+            setStatus (text ("plugin_scanner.log_absent", "There is no scan log to clear."), QuelvoraDesign::warning);
+            break;
 
-    if (log.deleteFile() && ! log.exists())
-    {
-        setStatus (text ("plugin_scanner.log_cleared", "Redacted scan log cleared."), QuelvoraDesign::success);
-        return;
-    }
+        case QuelvoraScannerFiles::ReportDeletion::deleted:
+            setStatus (text ("plugin_scanner.log_cleared", "Redacted scan log cleared."), QuelvoraDesign::success);
+            break;
 
-    juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not delete the scan log.");
-    setStatus (text ("plugin_scanner.log_clear_failed", "Could not clear the scan log."), QuelvoraDesign::error);
+        case QuelvoraScannerFiles::ReportDeletion::failed:
+            setStatus (text ("plugin_scanner.log_clear_failed", "Could not clear the scan log."), QuelvoraDesign::error);
+            break;
+    }
 }
 
 //==============================================================================

@@ -5,7 +5,8 @@
     thread; the 10 Hz timer follows the session's progress and closes the scan once it has ended; the
     scan button cancels a running scan. The list shows copies of the catalogue (filtered, searched and
     sorted) or of the blacklist; the Options and row menus change the catalogue through the scanner's
-    operations, and favourites, custom scan folders and the report export keep their own small files.
+    operations, and the favourites, the custom scan folders and the scan report through the scanner's
+    files.
 */
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "windows/QuelvoraHoverListBox.h"
 #include "scanning/QuelvoraPluginScanner.h"
 #include "scanning/QuelvoraScanSession.h"
+#include "scanning/QuelvoraScannerFiles.h"
 #include "scanning/QuelvoraScannerListRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -116,10 +118,6 @@ public:
     void retrySelected();
     void clearLog();
 
-    /** Where the Add Folder chooser opens: the first of the user's own plug-in folders (~/.vst3,
-        ~/.clap, ~/.lv2) that exists, whose hidden names the chooser would not list, else the home folder. */
-    static juce::File folderChooserStart();
-
     /** Adds a folder (an existing directory) to the custom scan folders and rewrites their file. */
     void addCustomFolder (const juce::File& folder);
 
@@ -160,7 +158,6 @@ private:
     /** Takes a path off the blacklist (and out of the pedal file), commits and rebuilds the list. */
     void enable (const juce::String& path);
 
-    juce::File customFoldersFile() const;
     void saveCustomFolders();
 
     //==============================================================================
@@ -185,8 +182,10 @@ private:
     juce::TextButton clearLogButton, exportReportButton, optionsButton;
     juce::ComboBox typeFilterBox, sortBox;
 
+    /** The favourites, the custom folders and the report of the scanner's folder set. */
+    const QuelvoraScannerFiles files { scanner.paths };
+
     juce::StringArray favouriteKeys;
-    juce::File favouritesFile;
 
     /** Read by the progress bar on the message thread; the timer copies the session's progress into it. */
     double progressValue = 0.0;
@@ -195,7 +194,7 @@ private:
 
     bool showingBlacklist = false;
 
-    /** The user's extra scan folders, as their file holds them. Message thread. */
+    /** The user's extra scan folders, as the scan reads their file. Message thread. */
     juce::StringArray customFolders;
 
     /** The open folder or export chooser; at most one at a time. */

@@ -1,7 +1,6 @@
-// The scanner content's menus and file actions: the Options menu with the scan folders, the row and
-// double-click menus, favourites, custom folders and the report export.
+// The scanner content's menus and what their items do: the Options menu with the scan folders, the row
+// and double-click menus, favourites, custom folders and the report export.
 #include "windows/QuelvoraPluginScannerContent.h"
-#include "scanning/QuelvoraDatabaseFolder.h"
 #include "scanning/QuelvoraRevealInFileBrowser.h"
 #include "scanning/QuelvoraScannerListRules.h"
 
@@ -38,24 +37,14 @@ namespace
         menu.setLookAndFeel (&QuelvoraPluginUITheme::knobLookAndFeel());
         menu.showMenuAsync (options, std::move (callback));
     }
-
-    juce::String lastPathComponent (const juce::String& folder)
-    {
-        return juce::File::isAbsolutePath (folder.trim()) ? juce::File (folder.trim()).getFileName() : folder.trim();
-    }
 }
 
 //==============================================================================
-juce::File QuelvoraPluginScannerContent::customFoldersFile() const
-{
-    return QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).customFolders;
-}
-
 void QuelvoraPluginScannerContent::saveCustomFolders()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! quelvora::scannerlist::writeLines (customFoldersFile(), customFolders))
+    if (! files.writeCustomFolders (customFolders))
         setStatus (text ("plugin_scanner.folders_not_saved", "The scan folders could not be saved; the change lasts until the program ends."),
                    QuelvoraDesign::error);
 }
@@ -69,30 +58,20 @@ void QuelvoraPluginScannerContent::showOptionsMenu()
 
     juce::PopupMenu folderMenu;
 
-    for (int j = 0; j < folders.size(); ++j)
+    const auto entries = quelvora::scannerlist::scanFolderEntries (folders, customFolders, text ("plugin_scanner.missing", "missing"));
+
+    for (int j = 0; j < (int) entries.size(); ++j)
     {
-        const auto& folder = folders[j];
-        const auto exists = juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory();
-        const auto custom = customFolders.contains (folder);
-
         juce::PopupMenu entry;
-        entry.addItem (revealFolderBase + j, text ("plugin_scanner.reveal", "Show in file browser"), exists);
-        entry.addItem (removeFolderBase + j, text ("plugin_scanner.remove_folder", "Remove from scan folders"), custom);
-
-        auto label = (custom ? juce::String() : juce::String::fromUTF8 ("\xe2\x80\xa2 ")) + folder;
-        if (! exists)
-            label << "  (" << text ("plugin_scanner.missing", "missing") << ")";
-
-        folderMenu.addSubMenu (label, entry);
+        entry.addItem (revealFolderBase + j, text ("plugin_scanner.reveal", "Show in file browser"), entries[(size_t) j].exists);
+        entry.addItem (removeFolderBase + j, text ("plugin_scanner.remove_folder", "Remove from scan folders"), entries[(size_t) j].custom);
+        folderMenu.addSubMenu (entries[(size_t) j].label, entry);
     }
 
     folderMenu.addSeparator();
     folderMenu.addItem (addFolderItem, text ("plugin_scanner.add_folder", "Add Folder") + "...");
 
-    int missing = 0;
-    for (const auto& d : scanner.plugins())
-        missing += quelvora::scannerlist::isMissing (d) ? 1 : 0;
-
+    const auto missing = quelvora::scannerlist::countMissing (scanner.plugins());
     const auto blacklisted = scanner.blacklistedFiles().size();
 
     juce::PopupMenu menu;
@@ -120,7 +99,7 @@ void QuelvoraPluginScannerContent::handleOptionsResult (int result, const juce::
     {
         const auto folder = folders[result - removeFolderBase];
         customFolders.removeString (folder);
-        setStatus (format ("plugin_scanner.folder_removed", "Removed scan folder: {folder}", "{folder}", lastPathComponent (folder)),
+        setStatus (format ("plugin_scanner.folder_removed", "Removed scan folder: {folder}", "{folder}", quelvora::scannerlist::folderName (folder)),
                    QuelvoraDesign::success);
         saveCustomFolders();
         return;
@@ -251,8 +230,7 @@ void QuelvoraPluginScannerContent::handleRowResult (int result, const juce::Stri
             break;
 
         case copyDetailsItem:
-            juce::SystemClipboard::copyTextToClipboard (description.name + "\n" + description.manufacturerName + "\n"
-                                                        + describe (description) + "\n" + description.fileOrIdentifier);
+            juce::SystemClipboard::copyTextToClipboard (quelvora::scannerlist::detailsText (description, describe (description)));
             break;
 
         case revealItem:
@@ -333,19 +311,7 @@ void QuelvoraPluginScannerContent::disable (const juce::PluginDescription& descr
 //==============================================================================
 void QuelvoraPluginScannerContent::toggleFavourite (const juce::PluginDescription& description)
 {
-    // Another process may have changed the file since it was read.
-    if (favouritesFile.existsAsFile())
-        favouriteKeys = quelvora::scannerlist::readFavourites (favouritesFile);
-
-    const auto key = quelvora::scannerlist::favouriteKey (description);
-    const auto added = ! favouriteKeys.contains (key);
-
-    if (added)
-        favouriteKeys.add (key);
-    else
-        favouriteKeys.removeString (key);
-
-    const auto saved = quelvora::scannerlist::writeFavourites (favouritesFile, favouriteKeys);
+    const auto [added, saved] = files.toggleFavourite (favouriteKeys, quelvora::scannerlist::favouriteKey (description));
 
     if (! saved)
         setStatus (text ("plugin_scanner.favourites_not_saved", "The favourites could not be saved; the change lasts until the program ends."),
@@ -361,24 +327,14 @@ void QuelvoraPluginScannerContent::toggleFavourite (const juce::PluginDescriptio
         listBox.repaint();
 }
 
-juce::File QuelvoraPluginScannerContent::folderChooserStart()
-{
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-
-    for (const auto* name : { ".vst3", ".clap", ".lv2" })
-        if (const auto folder = home.getChildFile (name); folder.isDirectory())
-            return folder;
-
-    return home;
-}
-
 void QuelvoraPluginScannerContent::chooseCustomFolder()
 {
     if (chooser != nullptr)
         return;
 
     chooser = std::make_unique<juce::FileChooser> (text ("plugin_scanner.select_folder", "Select custom VST3 / plugin folder..."),
-                                                   folderChooserStart(), "*");
+                                                   quelvora::scannerlist::folderChooserStart (juce::File::getSpecialLocation (juce::File::userHomeDirectory)),
+                                                   "*");
 
     SafeContent safeThis (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,

@@ -1,5 +1,6 @@
-// The scanner window's list rules without a window: summaries, keys, filters, search, sort, the two
-// list files, the export name, missing plug-ins and the layout.
+// The scanner window's list rules without a window: summaries, keys, filters, search, sort, the scan
+// folders menu, the folder chooser's start, the export name, missing plug-ins and the layout.
+#include "scanning/QuelvoraScannerFiles.h"
 #include "scanning/QuelvoraScannerListRules.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,6 @@ namespace
         for (const auto& d : rows)
             names.add (d.name + "@" + d.fileOrIdentifier);
         return names;
-    }
-
-    juce::MemoryBlock bytesOf (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return block;
-    }
-
-    juce::MemoryBlock bytes (const char* text)
-    {
-        return { text, std::strlen (text) };
     }
 }
 
@@ -183,34 +172,67 @@ TEST (ScannerListRules, BlacklistSearchLooksAtFileNamesOnly)
     EXPECT_EQ (list::visibleBlacklist (blacklist, "plugins"), juce::StringArray());
 }
 
-TEST (ScannerListRules, FavouritesFileIsSortedCrlfWithoutFinalLineEnd)
+TEST (ScannerListRules, TheScanFoldersMenuMarksTheCustomFoldersAsTheScanReadsThem)
 {
     juce::TemporaryFile temp;
-    const auto file = temp.getFile().getChildFile ("Favorites").getChildFile ("plugin_favorites.txt");
+    const auto present = temp.getFile().getChildFile ("present");
+    ASSERT_TRUE (present.createDirectory());
+    const auto bullet = juce::String::fromUTF8 ("\xe2\x80\xa2 ");
 
-    juce::StringArray keys { "b", "/z/Zed.vst3", "A::x::VST3", "/a/alpha.clap" };
-    ASSERT_TRUE (list::writeFavourites (file, keys));
-    EXPECT_EQ (bytesOf (file), bytes ("/a/alpha.clap\r\n/z/Zed.vst3\r\nA::x::VST3\r\nb"));
+    // The custom folders file was saved with blanks after its folders; the scan searches them trimmed.
+    const auto custom = QuelvoraScannerFiles::customFoldersIn ({ present.getFullPathName() + " ", "/gone/custom\t" });
+    const juce::StringArray searched { "/gone/default", present.getFullPathName(), "/gone/custom" };
 
-    // Empty lines written by someone else are dropped on reading.
-    ASSERT_TRUE (file.replaceWithText ("one\r\n\r\ntwo\n\n"));
-    EXPECT_EQ (list::readFavourites (file), juce::StringArray ({ "one", "two" }));
-    EXPECT_TRUE (list::readFavourites (file.getSiblingFile ("absent.txt")).isEmpty());
+    const struct { juce::String folder, label; bool exists, custom; } expected[] = {
+        { "/gone/default", bullet + "/gone/default  (fehlt)", false, false },
+        { present.getFullPathName(), present.getFullPathName(), true, true },
+        { "/gone/custom", "/gone/custom  (fehlt)", false, true },
+    };
+
+    const auto entries = list::scanFolderEntries (searched, custom, "fehlt");
+    ASSERT_EQ (entries.size(), std::size (expected));
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        EXPECT_EQ (entries[i].folder, expected[i].folder) << i;
+        EXPECT_EQ (entries[i].label, expected[i].label) << i;
+        EXPECT_EQ (entries[i].exists, expected[i].exists) << i;
+        EXPECT_EQ (entries[i].custom, expected[i].custom) << i;
+    }
+
+    EXPECT_EQ (list::folderName (" " + present.getFullPathName() + " "), "present");
+    EXPECT_EQ (list::folderName (" relative/name "), "relative/name");
+    temp.getFile().deleteRecursively();
 }
 
-TEST (ScannerListRules, CustomFoldersFileKeepsOrderAndSaysWhenItCannotBeWritten)
+TEST (ScannerListRules, TheFolderChooserStartsInTheFirstOfTheUsersOwnPluginFoldersThatExists)
 {
-    juce::TemporaryFile temp;
-    const auto file = temp.getFile().getChildFile ("PluginDatabase").getChildFile ("custom_folders.txt");
+    // The chooser does not list hidden folders, so it opens in one of them when there is one.
+    const struct
+    {
+        std::vector<const char*> present;
+        const char* expected;
+    } cases[] = {
+        { {}, "" },
+        { { ".lv2" }, ".lv2" },
+        { { ".clap", ".lv2" }, ".clap" },
+        { { ".vst3", ".clap" }, ".vst3" },
+        { { ".vst3-not" }, "" },
+    };
 
-    ASSERT_TRUE (list::writeLines (file, { "/z/plugins", "/a/more plugins" }));
-    EXPECT_EQ (bytesOf (file), bytes ("/z/plugins\r\n/a/more plugins"));
-    EXPECT_EQ (list::readLines (file), juce::StringArray ({ "/z/plugins", "/a/more plugins" }));
+    for (const auto& c : cases)
+    {
+        juce::TemporaryFile temp;
+        const auto home = temp.getFile();
+        ASSERT_TRUE (home.createDirectory());
 
-    // A folder in the way of the file's folder: nothing can be written, and the caller hears so.
-    ASSERT_TRUE (temp.getFile().getChildFile ("blocked").replaceWithText ("x"));
-    EXPECT_FALSE (list::writeLines (temp.getFile().getChildFile ("blocked").getChildFile ("custom_folders.txt"), { "/a" }));
-    temp.getFile().deleteRecursively();
+        for (const auto* name : c.present)
+            ASSERT_TRUE (home.getChildFile (name).createDirectory());
+
+        EXPECT_EQ (list::folderChooserStart (home), juce::String (c.expected).isEmpty() ? home : home.getChildFile (c.expected))
+            << c.expected;
+        home.deleteRecursively();
+    }
 }
 
 TEST (ScannerListRules, ExportTargetEndsInTxt)

@@ -7,7 +7,6 @@
 #include "look_and_feel/QuelvoraPluginUITheme.h"
 #include "assets/ShapedTypeface.h"
 #include "tests/support/RecordingGraphicsContext.h"
-#include "tests/support/ScopedEnvironment.h"
 
 #include <set>
 
@@ -278,35 +277,6 @@ TEST_F (ScannerContentActions, EveryWayOffTheBlacklistAlsoLeavesThePedal)
     }
 
     EXPECT_EQ (status (*content).getText(), "Blacklist cleared. Scan again to retry those plug-ins.");
-}
-
-TEST (ScannerContentFolderChooser, StartsInTheFirstOfTheUsersOwnPluginFoldersThatExists)
-{
-    // The chooser does not list hidden folders, so it opens in one of them when there is one.
-    const struct
-    {
-        std::vector<std::string> present;
-        std::string expected;
-    } cases[] = {
-        { {}, "" },
-        { { ".lv2" }, ".lv2" },
-        { { ".clap", ".lv2" }, ".clap" },
-        { { ".vst3", ".clap" }, ".vst3" },
-    };
-
-    for (const auto& c : cases)
-    {
-        IsolatedUser user;
-        std::filesystem::create_directories (user.home());
-        for (const auto& name : c.present)
-            std::filesystem::create_directories (user.home() / name);
-
-        ScopedEnvironment environment;
-        environment.set ("HOME", user.home().string());
-
-        EXPECT_EQ (QuelvoraPluginScannerContent::folderChooserStart().getFullPathName().toStdString(),
-                   (c.expected.empty() ? user.home() : user.home() / c.expected).string());
-    }
 }
 
 TEST_F (ScannerContentActions, ALongFooterLabelIsDrawnWholeOnTwoLines)

@@ -242,3 +242,38 @@ TEST_F (ScannerKeyboard, TheWindowManagerIsToldTheSizeLimitsAndTheyStayAfterAMov
     EXPECT_NEAR (maximised.x + maximised.width / 2, screen.width / 2, 2);
     expectLimits ("maximised");
 }
+
+TEST (ScannerKeyboardFolders, ACustomFolderWrittenWithATrailingBlankCanBeRemovedFromTheOptionsMenu)
+{
+    ASSERT_TRUE (x11::displayAvailable()) << "window tests need an X display (the test command starts Xvfb)";
+
+    // A folder the user's editor saved with a blank after it; the scan takes it as a custom folder, so
+    // the window must too. It is missing, so that Remove is the only item its submenu offers.
+    IsolatedUser user;
+    const auto customFolders = user.quelvoraData() / "PluginDatabase" / "custom_folders.txt";
+    const auto folder = user.home() / "gone plugins";
+    std::filesystem::create_directories (customFolders.parent_path());
+    writeFile (customFolders, folder.string() + " \r\n");
+
+    ScannerProcess scanner (user, {});
+    const auto window = x11::waitForWindowOf (scanner.pid(), std::chrono::seconds (20));
+    ASSERT_TRUE (window.has_value()) << scanner.standardError();
+    const auto size = x11::geometry (*window);
+    const auto options = scannercontent::layoutIn (size.width, size.height).options.getCentre();
+
+    x11::clickAt (*window, options.x, options.y);
+    const auto menu = x11::waitForSecondWindow (scanner.pid(), *window);
+    ASSERT_TRUE (menu.has_value()) << logOf (user);
+    ASSERT_TRUE (x11::waitForPictureAtRest (*menu));
+
+    // "Folders (n)", into its submenu, up past "Add Folder..." to the last folder (the custom one),
+    // into its submenu, whose first item it can take is "Remove from scan folders".
+    for (const auto* key : { "Down", "Right", "Up", "Up", "Right", "Return" })
+        ASSERT_TRUE (x11::pressKey (*window, key)) << key;
+
+    ASSERT_TRUE (waitForLogLine (user, "[PLUGIN SCANNER] Removed scan folder: gone plugins", std::chrono::seconds (10))) << logOf (user);
+    EXPECT_EQ (readFile (customFolders).find ("gone plugins"), std::string::npos) << readFile (customFolders);
+
+    x11::clickScannerCloseButton (*window);
+    EXPECT_EQ (scanner.waitForExit (std::chrono::seconds (15)).value_or (-1), 0);
+}

@@ -92,8 +92,7 @@ int main (int argc, char** argv)
         quelvora::benchmarks::addSyntheticCatalogue (lists[1], size, 2, plugins);
 
         const auto plainFile = folder.getChildFile ("plain.xml");
-        QuelvoraPluginDatabaseStore store;
-        store.databaseFile = QuelvoraDatabaseFolder (folder.getChildFile ("PluginDatabase")).database;
+        QuelvoraPluginDatabaseStore store { QuelvoraDatabaseFolder (folder.getChildFile ("PluginDatabase")).database };
         store.save (lists[1]);
 
         bool allSaved = true;
@@ -104,8 +103,7 @@ int main (int argc, char** argv)
 
         const auto loadMs = medianMs (runsFor (size), [&] (int)
         {
-            QuelvoraPluginDatabaseStore reader;
-            reader.databaseFile = store.databaseFile;
+            QuelvoraPluginDatabaseStore reader { store.databaseFile };
             juce::KnownPluginList loaded;
             reader.load (loaded, {});
         });

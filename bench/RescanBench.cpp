@@ -67,8 +67,7 @@ namespace
         }
 
         list.addTypes (descriptions);
-        QuelvoraPluginDatabaseStore store;
-        store.databaseFile = database;
+        QuelvoraPluginDatabaseStore store { database };
 
         if (! store.save (list))
             std::exit (1);

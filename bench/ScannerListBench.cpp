@@ -51,8 +51,7 @@ namespace
                 file.create();
         }
 
-        QuelvoraPluginDatabaseStore store;
-        store.databaseFile = QuelvoraDatabaseFolder (folders.pluginDatabase).database;
+        QuelvoraPluginDatabaseStore store { QuelvoraDatabaseFolder (folders.pluginDatabase).database };
         folders.pluginDatabase.createDirectory();
 
         if (count > 0 && ! store.save (list))

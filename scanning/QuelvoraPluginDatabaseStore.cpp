@@ -180,6 +180,11 @@ namespace
 }
 
 //==============================================================================
+QuelvoraPluginDatabaseStore::QuelvoraPluginDatabaseStore (const juce::File& database)
+    : databaseFile (database)
+{
+}
+
 QuelvoraPluginDatabaseStore::Catalogue QuelvoraPluginDatabaseStore::catalogueOf (const juce::KnownPluginList& list)
 {
     return { list.getTypes(), list.getBlacklistedFiles() };

@@ -27,6 +27,10 @@ class QuelvoraPluginDatabaseStore
 {
 public:
     //==============================================================================
+    /** A store of this database file, which it keeps for its life: what it remembers of the file (its
+        last text, its identity on disk, the open journal) describes that file alone. */
+    explicit QuelvoraPluginDatabaseStore (const juce::File& database);
+
     /** Decides whether a description read from the database is kept. */
     using Filter = std::function<bool (const juce::PluginDescription&)>;
 
@@ -77,16 +81,11 @@ public:
     bool changedOnDiskSinceSeen() const;
 
     //==============================================================================
-    juce::File databaseFile;
+    /** The database file, the same for the store's life. */
+    const juce::File databaseFile;
 
     /** The database folder's files around databaseFile: its backup, set-aside and journal. */
     QuelvoraDatabaseFolder files() const { return QuelvoraDatabaseFolder::around (databaseFile); }
-
-    /** Held for the whole of a load or a commit; the scan thread and the message thread both commit. */
-    juce::CriticalSection lock;
-
-    /** The exact text last written or loaded unchanged; empty forces the next commit to write. */
-    juce::String lastCommittedXml;
 
     /** The catalogue in memory came from the backup and the database has not been confirmed since. */
     bool recoveredFromBackup = false;
@@ -130,11 +129,21 @@ public:
         saveWithBackup still refreshes it. */
     void setScanning (bool scanRunning);
 
-    /** Fault tests only: called with the written temporary file just before it is verified. */
-    std::function<void (const juce::File& temporaryFile)> beforeVerifyForTesting;
+    /** The one way the tests reach the last commit's text and the fault hook below; it is defined with
+        the tests (tests/scanning/DatabaseStoreTestAccess.h), so the program has no such door. */
+    struct TestAccess;
 
 private:
     //==============================================================================
+    /** Held for the whole of a load or a commit; the scan thread and the message thread both commit. */
+    juce::CriticalSection lock;
+
+    /** The exact text last written or loaded unchanged; empty forces the next commit to write. */
+    juce::String lastCommittedXml;
+
+    /** Fault tests only: called with the written temporary file just before it is verified. */
+    std::function<void (const juce::File& temporaryFile)> beforeVerifyForTesting;
+
     /** What tells one database file from another: its device, inode, size and change time. */
     struct FileIdentity
     {

@@ -63,10 +63,9 @@ namespace
 
 //==============================================================================
 QuelvoraPluginScanner::QuelvoraPluginScanner (const QuelvoraUserDataPaths& folderSet)
-    : paths (folderSet)
+    : paths (folderSet),
+      store (QuelvoraDatabaseFolder (paths.pluginDatabase).database)
 {
-    store.databaseFile = QuelvoraDatabaseFolder (paths.pluginDatabase).database;
-
     prepareLv2Hosts();
 
     // The scan thread walks the formats by index, in this order.

@@ -4,6 +4,7 @@
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 #include "scanning/QuelvoraScanSession.h"
 #include "tests/scanning/WholeScanSupport.h"
+#include "tests/scanning/DatabaseStoreTestAccess.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace quelvora::test;
@@ -136,9 +137,9 @@ TEST_F (CatalogueOperations, EachCommitsWhenFreeChangesNothingWhenHeldAndStaysIn
         // The commit fails: the change is made in memory only, and the disk keeps the last catalogue.
         arrange();
         const auto committedBytes = databaseFile().loadFileAsString();
-        scanner->store.beforeVerifyForTesting = [] (const juce::File& written) { written.replaceWithText ("damaged"); };
+        QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, [] (const juce::File& written) { written.replaceWithText ("damaged"); });
         EXPECT_EQ (c.run (*scanner, removed), Outcome::commitFailed);
-        scanner->store.beforeVerifyForTesting = {};
+        QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, {});
         EXPECT_EQ (inMemory(), after);
         EXPECT_EQ (databaseFile().loadFileAsString(), committedBytes);
     }

@@ -15,8 +15,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    QuelvoraPluginDatabaseStore store;
-    store.databaseFile = juce::File (juce::String::fromUTF8 (argv[1]));
+    QuelvoraPluginDatabaseStore store { juce::File (juce::String::fromUTF8 (argv[1])) };
 
     for (int generation = juce::String (argv[2]).getIntValue();; ++generation)
     {

@@ -1,5 +1,6 @@
 #include "scanning/QuelvoraPluginDatabaseStore.h"
 
+#include "tests/scanning/DatabaseStoreTestAccess.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/StrictXmlText.h"
@@ -12,6 +13,8 @@
 
 namespace
 {
+    using Access = QuelvoraPluginDatabaseStore::TestAccess;
+
     juce::PluginDescription description (const juce::String& name, const juce::String& format, const juce::String& file, int uid = 1)
     {
         juce::PluginDescription d;
@@ -35,14 +38,7 @@ namespace
     class DatabaseStore : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            root = juce::File::createTempFile ("store");
-            ASSERT_TRUE (root.createDirectory());
-            folder = root.getChildFile ("PluginDatabase");
-            store.databaseFile = folder.getChildFile ("plugin_database.xml");
-            backup = folder.getChildFile ("plugin_database.xml.backup");
-        }
+        void SetUp() override { ASSERT_TRUE (root.createDirectory()); }
 
         void TearDown() override { root.deleteRecursively(); }
 
@@ -69,8 +65,10 @@ namespace
             return names;
         }
 
-        juce::File root, folder, backup;
-        QuelvoraPluginDatabaseStore store;
+        const juce::File root = juce::File::createTempFile ("store");
+        const juce::File folder = root.getChildFile ("PluginDatabase");
+        const juce::File backup = folder.getChildFile ("plugin_database.xml.backup");
+        QuelvoraPluginDatabaseStore store { folder.getChildFile ("plugin_database.xml") };
     };
 
     const auto alphaVst3 = description ("Alpha", "VST3", "/plugins/Alpha.vst3");
@@ -129,8 +127,7 @@ TEST_F (DatabaseStore, ABrokenDatabaseLoadsTheBackupAndNeverReplacesIt)
         SCOPED_TRACE (text.substring (0, 30));
         ASSERT_TRUE (store.databaseFile.replaceWithText (text));
 
-        QuelvoraPluginDatabaseStore reloaded;
-        reloaded.databaseFile = store.databaseFile;
+        QuelvoraPluginDatabaseStore reloaded { store.databaseFile };
         juce::KnownPluginList list;
         reloaded.load (list, {});
 
@@ -216,8 +213,7 @@ TEST_F (DatabaseStore, HostileCatalogueFilesAreRefusedLikeUnparsableOnes)
                                      : quelvora::test::plantBytes (target, c.bytes));
 
         quelvora::test::CapturedLog log;
-        QuelvoraPluginDatabaseStore reloaded;
-        reloaded.databaseFile = store.databaseFile;
+        QuelvoraPluginDatabaseStore reloaded { store.databaseFile };
         juce::KnownPluginList list;
         reloaded.load (list, {});
         const auto setAside = reloaded.setAsideDescriptions();
@@ -247,8 +243,7 @@ TEST_F (DatabaseStore, ABlacklistEntryXmlCannotHoldIsDroppedAndTheDatabaseRewrit
                                                      "  <BLACKLISTED id=\"/plug-ins/ctl&#1;x.clap\"/>\r\n"
                                                      "  <BLACKLISTED id=\"/plug-ins/kept.clap\"/>\r\n</KNOWNPLUGINS>\r\n"));
 
-    QuelvoraPluginDatabaseStore reloaded;
-    reloaded.databaseFile = store.databaseFile;
+    QuelvoraPluginDatabaseStore reloaded { store.databaseFile };
     juce::KnownPluginList list;
     reloaded.load (list, {});
 
@@ -266,8 +261,7 @@ TEST_F (DatabaseStore, ADatabaseRepairedAfterLoadingTheBackupIsNotRewritten)
     ASSERT_TRUE (store.databaseFile.copyFileTo (backup));
     ASSERT_TRUE (store.databaseFile.replaceWithText ("garbage"));
 
-    QuelvoraPluginDatabaseStore reloaded;
-    reloaded.databaseFile = store.databaseFile;
+    QuelvoraPluginDatabaseStore reloaded { store.databaseFile };
     juce::KnownPluginList list;
     reloaded.load (list, {});
     ASSERT_TRUE (reloaded.recoveredFromBackup);
@@ -321,7 +315,7 @@ TEST_F (DatabaseStore, MalformedEntriesAreSkippedAndVanishAtTheNextWrite)
     EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray ("/plugins/Crash.vst3", ""));
 
     // The nameless entry was dropped, so the cleaned catalogue is written at once, without the stranger.
-    EXPECT_TRUE (store.lastCommittedXml.isEmpty());
+    EXPECT_TRUE (Access::lastCommittedXml (store).isEmpty());
     ASSERT_TRUE (store.save (list));
     const auto text = store.databaseFile.loadFileAsString();
     EXPECT_FALSE (text.contains ("STRANGER"));
@@ -403,20 +397,20 @@ TEST_F (DatabaseStore, EveryFailedStepLeavesThePreviousFilesAndTheNextCommitRetr
         { "the database is a folder", [&] { blockWith (store.databaseFile); }, [&] { store.databaseFile.deleteRecursively(); } },
         { "the backup is a folder", [&] { blockWith (backup); }, [&] { backup.deleteRecursively(); } },
         { "the temporary file cannot be written", {}, {}, true },
-        { "the read-back differs", [&] { store.beforeVerifyForTesting = flipLastByte; }, [&] { store.beforeVerifyForTesting = nullptr; } },
+        { "the read-back differs", [&] { Access::beforeVerify (store, flipLastByte); }, [&] { Access::beforeVerify (store, nullptr); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.step);
         folder.deleteRecursively();
-        store.lastCommittedXml = {};
+        Access::forgetLastCommit (store);
 
         commit ({ alphaVst3 });
         commit ({ alphaVst3, betaLv2 });
         const auto database = store.databaseFile.existsAsFile() ? store.databaseFile.loadFileAsString() : juce::String();
         const auto previousBackup = backup.existsAsFile() ? backup.loadFileAsString() : juce::String();
-        const auto committed = store.lastCommittedXml;
+        const auto committed = Access::lastCommittedXml (store);
 
         if (c.breakIt)
             c.breakIt();
@@ -446,7 +440,7 @@ TEST_F (DatabaseStore, EveryFailedStepLeavesThePreviousFilesAndTheNextCommitRetr
             EXPECT_TRUE (backup.loadFileAsString() == previousBackup || backup.loadFileAsString() == database);
         }
 
-        EXPECT_EQ (store.lastCommittedXml, committed);
+        EXPECT_EQ (Access::lastCommittedXml (store), committed);
 
         for (const auto& name : folderContent())
             EXPECT_FALSE (name.startsWithChar ('.')) << name << " left behind";
@@ -468,7 +462,7 @@ TEST_F (DatabaseStore, AFolderThatIsAFileOrNoPathFailsTheCommit)
     EXPECT_FALSE (store.save (list));
     EXPECT_EQ (folder.loadFileAsString(), "a file where the folder belongs");
 
-    QuelvoraPluginDatabaseStore nowhere;
+    QuelvoraPluginDatabaseStore nowhere { juce::File() };
     EXPECT_FALSE (nowhere.save (list));
 }
 
@@ -667,12 +661,11 @@ TEST_F (DatabaseStore, TheLoadedTextIsTheFrameworksTextOfTheLoadedList)
         ASSERT_TRUE (folder.createDirectory());
         ASSERT_TRUE (store.databaseFile.replaceWithText (c.text));
 
-        QuelvoraPluginDatabaseStore loader;
-        loader.databaseFile = store.databaseFile;
+        QuelvoraPluginDatabaseStore loader { store.databaseFile };
         juce::KnownPluginList loaded;
         loader.load (loaded, {});
 
-        EXPECT_EQ (loader.lastCommittedXml, catalogueText (loaded));
+        EXPECT_EQ (Access::lastCommittedXml (loader), catalogueText (loaded));
 
         // An unchanged catalogue writes nothing; a changed one writes its own text.
         const auto before = store.databaseFile.loadFileAsString();

@@ -4,6 +4,7 @@
 #include "app/StartupHandOvers.h"
 #include "scanning/QuelvoraPluginScan.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/scanning/DatabaseStoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST_F (Scanner, LoadingDropsWhatCannotBeHostedAndForcesTheNextCommit)
     {
         QuelvoraPluginScanner scanner (*folders);
         EXPECT_EQ (namesIn (*scanner.copyOfCatalogue()), juce::StringArray ("Amp", "Good", "Rack One", "Rack Two", "Synth"));
-        EXPECT_TRUE (scanner.store.lastCommittedXml.isEmpty());
+        EXPECT_TRUE (QuelvoraPluginDatabaseStore::TestAccess::lastCommittedXml (scanner.store).isEmpty());
     }
 
     // The destructor's commit wrote the cleaned catalogue and kept the original as the backup.
@@ -148,7 +149,7 @@ TEST_F (Scanner, AnUnchangedCatalogueIsNotRewrittenAtShutdown)
 
     {
         QuelvoraPluginScanner scanner (*folders);
-        EXPECT_FALSE (scanner.store.lastCommittedXml.isEmpty());
+        EXPECT_FALSE (QuelvoraPluginDatabaseStore::TestAccess::lastCommittedXml (scanner.store).isEmpty());
     }
 
     EXPECT_EQ (database.getLastModificationTime(), modified);

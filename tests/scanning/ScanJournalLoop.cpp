@@ -19,8 +19,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    QuelvoraPluginDatabaseStore store;
-    store.databaseFile = juce::File (juce::String::fromUTF8 (argv[1]));
+    QuelvoraPluginDatabaseStore store { juce::File (juce::String::fromUTF8 (argv[1])) };
     const auto run = juce::String (argv[2]).getIntValue();
 
     juce::KnownPluginList list;

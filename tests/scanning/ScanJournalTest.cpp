@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -54,7 +55,7 @@ namespace
             database = folders->pluginDatabase.getChildFile ("plugin_database.xml");
             journal = QuelvoraDatabaseFolder::around (database).journal;
             backup = QuelvoraDatabaseFolder::around (database).backup;
-            store.databaseFile = database;
+            store.emplace (database);
         }
 
         void TearDown() override
@@ -66,15 +67,14 @@ namespace
         /** The bytes a whole commit of the list writes, made by a store of its own elsewhere. */
         juce::String wholeCommitOf (const juce::KnownPluginList& list) const
         {
-            QuelvoraPluginDatabaseStore elsewhere;
-            elsewhere.databaseFile = root.getChildFile ("elsewhere").getChildFile ("plugin_database.xml");
+            QuelvoraPluginDatabaseStore elsewhere { root.getChildFile ("elsewhere").getChildFile ("plugin_database.xml") };
             EXPECT_TRUE (elsewhere.save (list));
             return elsewhere.databaseFile.loadFileAsString();
         }
 
         juce::File root, database, journal, backup;
         std::unique_ptr<QuelvoraUserDataPaths> folders;
-        QuelvoraPluginDatabaseStore store;
+        std::optional<QuelvoraPluginDatabaseStore> store;
     };
 }
 
@@ -89,7 +89,7 @@ TEST_F (ScanJournal, AJournalLeftBehindIsFoldedIntoWhatAWholeCommitWrites)
     list.addType (description ("Plate", "/p/Plate.vst3", 2));
     list.addType (description ("Spring", "/p/Spring.vst3", 3));
     list.addToBlacklist ("/p/Crashing.vst3");
-    ASSERT_TRUE (store.save (list));
+    ASSERT_TRUE (store->save (list));
     const auto before = database.loadFileAsString();
 
     const std::vector<Outcome> outcomes {
@@ -101,12 +101,12 @@ TEST_F (ScanJournal, AJournalLeftBehindIsFoldedIntoWhatAWholeCommitWrites)
         { "/p/Broken.vst3", true, {} },
     };
 
-    store.setScanning (true);
+    store->setScanning (true);
 
     for (const auto& outcome : outcomes)
     {
         apply (list, outcome);
-        ASSERT_TRUE (store.commitScanned (list, outcome));
+        ASSERT_TRUE (store->commitScanned (list, outcome));
     }
 
     // Within a second of the last whole commit, only the journal was written.
@@ -131,8 +131,7 @@ TEST_F (ScanJournal, AJournalLeftBehindIsFoldedIntoWhatAWholeCommitWrites)
         }
         else
         {
-            QuelvoraPluginDatabaseStore next;
-            next.databaseFile = database;
+            QuelvoraPluginDatabaseStore next { database };
             EXPECT_TRUE (next.foldLeftJournal());
             EXPECT_EQ (database.loadFileAsString(), expected);
         }
@@ -148,8 +147,8 @@ TEST_F (ScanJournal, AJournalLeftBehindIsFoldedIntoWhatAWholeCommitWrites)
 TEST_F (ScanJournal, ATornLastOutcomeIsLeftOutAndTheOnesBeforeItFolded)
 {
     juce::KnownPluginList list;
-    ASSERT_TRUE (store.save (list));
-    store.setScanning (true);
+    ASSERT_TRUE (store->save (list));
+    store->setScanning (true);
 
     juce::KnownPluginList withoutLast;
     juce::MemoryBlock whole, written;
@@ -165,7 +164,7 @@ TEST_F (ScanJournal, ATornLastOutcomeIsLeftOutAndTheOnesBeforeItFolded)
             apply (withoutLast, outcome);
 
         apply (list, outcome);
-        ASSERT_TRUE (store.commitScanned (list, outcome));
+        ASSERT_TRUE (store->commitScanned (list, outcome));
     }
 
     ASSERT_TRUE (journal.loadFileAsData (written));
@@ -188,8 +187,7 @@ TEST_F (ScanJournal, ATornLastOutcomeIsLeftOutAndTheOnesBeforeItFolded)
         ASSERT_TRUE (journal.replaceWithData (written.getData(), kept));
         ASSERT_TRUE (database.replaceWithText (databaseBefore, false, false, nullptr));
 
-        QuelvoraPluginDatabaseStore next;
-        next.databaseFile = database;
+        QuelvoraPluginDatabaseStore next { database };
         EXPECT_TRUE (next.foldLeftJournal());
         EXPECT_EQ (database.loadFileAsString(), expected);
         EXPECT_FALSE (journal.exists());
@@ -202,32 +200,32 @@ TEST_F (ScanJournal, AScanCopiesTheBackupOnceAndEveryWholeCommitEmptiesTheJourna
 {
     juce::KnownPluginList list;
     list.addType (description ("Hall", "/p/Hall.vst3", 1));
-    ASSERT_TRUE (store.save (list));
+    ASSERT_TRUE (store->save (list));
     list.addType (description ("Plate", "/p/Plate.vst3", 2));
-    ASSERT_TRUE (store.save (list));
+    ASSERT_TRUE (store->save (list));
     const auto beforeScan = database.loadFileAsString();
 
-    store.setScanning (true);
+    store->setScanning (true);
 
     for (int file = 0; file < 3; ++file)
     {
         const Outcome outcome { "/p/" + juce::String (file) + ".vst3", false,
                                 { description ("N" + juce::String (file), "/p/" + juce::String (file) + ".vst3", 10 + file) } };
         apply (list, outcome);
-        ASSERT_TRUE (store.commitScanned (list, outcome));
+        ASSERT_TRUE (store->commitScanned (list, outcome));
         EXPECT_TRUE (journal.existsAsFile());
 
         // A fold: the scan's periodic commit, or one of the window's actions.
-        ASSERT_TRUE (store.save (list));
+        ASSERT_TRUE (store->save (list));
         EXPECT_FALSE (journal.exists());
         EXPECT_EQ (database.loadFileAsString(), wholeCommitOf (list));
         EXPECT_EQ (backup.loadFileAsString(), beforeScan);
     }
 
-    store.setScanning (false);
+    store->setScanning (false);
     const auto lastOfScan = database.loadFileAsString();
     list.addType (description ("Spring", "/p/Spring.vst3", 3));
-    ASSERT_TRUE (store.save (list));
+    ASSERT_TRUE (store->save (list));
     EXPECT_EQ (backup.loadFileAsString(), lastOfScan);
 }
 
@@ -238,7 +236,7 @@ TEST_F (ScanJournal, AJournalThatIsNoneOfTheScansIsRefusedAndRemoved)
 {
     juce::KnownPluginList list;
     list.addType (description ("Hall", "/p/Hall.vst3", 1));
-    ASSERT_TRUE (store.save (list));
+    ASSERT_TRUE (store->save (list));
     const auto before = database.loadFileAsString();
 
     using quelvora::test::Hostile;
@@ -256,8 +254,7 @@ TEST_F (ScanJournal, AJournalThatIsNoneOfTheScansIsRefusedAndRemoved)
         ASSERT_TRUE (c.plant());
 
         quelvora::test::CapturedLog log;
-        QuelvoraPluginDatabaseStore next;
-        next.databaseFile = database;
+        QuelvoraPluginDatabaseStore next { database };
 
         EXPECT_TRUE (next.foldLeftJournal());
         EXPECT_FALSE (journal.exists() || journal.isSymbolicLink());
@@ -331,8 +328,7 @@ TEST_F (ScanJournal, AKilledScanLosesAtMostTheOutcomeItWasCommitting)
         if (left.exists())
             ++folds;
 
-        QuelvoraPluginDatabaseStore next;
-        next.databaseFile = killedDatabase;
+        QuelvoraPluginDatabaseStore next { killedDatabase };
         ASSERT_TRUE (next.foldLeftJournal());
 
         juce::KnownPluginList catalogue;

@@ -3,6 +3,7 @@
 // last one committed.
 #include "windows/QuelvoraPluginScannerContent.h"
 #include "tests/scanning/WholeScanSupport.h"
+#include "tests/scanning/DatabaseStoreTestAccess.h"
 #include "tests/support/CapturedLog.h"
 #include "look_and_feel/QuelvoraPluginUITheme.h"
 
@@ -161,7 +162,7 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
 
     // A commit that fails (its written file does not read back as written) is not reported as done;
     // the change stays in memory.
-    scanner->store.beforeVerifyForTesting = [] (const juce::File& written) { written.replaceWithText ("damaged"); };
+    QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, [] (const juce::File& written) { written.replaceWithText ("damaged"); });
 
     content->handleOptionsResult (5, {});
     EXPECT_EQ (status->getText(), "The plug-in database could not be saved; the change lasts until the program ends.");
@@ -174,5 +175,5 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
     EXPECT_EQ (databaseFile().loadFileAsString(), before);
 
     content.reset();
-    scanner->store.beforeVerifyForTesting = {};
+    QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, {});
 }

@@ -13,7 +13,7 @@
 //
 // An optional argument names a folder of LV2 bundles that count as installed for the run: each is
 // linked into the temporary home's ~/.lv2, so a set of plug-ins can be measured without installing it.
-#include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraPluginScanner.h"
 #include "scanning/QuelvoraWorkerProcess.h"
 
 #include <algorithm>
@@ -159,7 +159,7 @@ int main (int argc, char** argv)
 
         QuelvoraUserDataPaths folders (userRoot.getChildFile ("scanner"));
         QuelvoraPluginScanner scanner (folders);
-        QuelvoraPluginScanner::IsolatedScanner isolated (scanner, { executable });
+        QuelvoraIsolatedScanner isolated (scanner.isolatedScannerOwner(), { executable });
 
         std::printf ("Isolated scan benchmark: %d rounds per file, files scanned one after another\n", rounds);
 

@@ -7,7 +7,8 @@
 //
 //     build/bench/quelvora-rescan-bench
 #include "bench/TemporaryUser.h"
-#include "scanning/QuelvoraLiveCatalogue.h"
+#include "scanning/QuelvoraHostablePaths.h"
+#include "scanning/QuelvoraPluginScanner.h"
 #include "scanning/QuelvoraPluginScan.h"
 
 #include <cstdio>
@@ -84,7 +85,7 @@ int main()
     for (const auto count : catalogueSizes)
     {
         const auto root = quelvora::benchmarks::makeTemporaryUser ("quelvora-rescan-bench");
-        setenv (QuelvoraPluginScanner::testPluginRootVariable, root.c_str(), 1);
+        setenv (QuelvoraHostablePaths::testPluginRootVariable, root.c_str(), 1);
 
         double bestMs = 1.0e9;
         int workers = 0;
@@ -98,21 +99,20 @@ int main()
             QuelvoraPluginScanner scanner (folders);
             auto noWorker = std::make_unique<NoWorker>();
             auto& calls = noWorker->calls;
-            QuelvoraPluginScanner::LiveCatalogue::list (scanner).setCustomScanner (std::move (noWorker));
+            scanner.catalogue.list().setCustomScanner (std::move (noWorker));
             const auto writtenAt = database.getLastModificationTime();
 
             for (int run = 0; run < 5; ++run)
             {
                 Quiet quiet;
                 const auto start = juce::Time::getMillisecondCounterHiRes();
-                auto begun = quelvora::scan::beginScan (scanner, false);
+                auto scan = QuelvoraPluginScan::beginScan (scanner, false);
 
-                if (! begun.has_value())
+                if (scan == nullptr)
                     return 1;
 
-                quelvora::scan::runScan (scanner, quelvora::scan::gatherSearchFolders (scanner.formatManager, {}), false, quiet,
-                                         [] { return false; });
-                quelvora::scan::finishScan (scanner, *begun, false);
+                scan->run (quelvora::scan::gatherSearchFolders (scanner.formatManager, {}), quiet, [] { return false; });
+                scan->finish (false);
                 bestMs = std::min (bestMs, juce::Time::getMillisecondCounterHiRes() - start);
             }
 

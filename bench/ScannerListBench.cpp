@@ -8,6 +8,7 @@
 //     build/bench/quelvora-scanner-list-bench
 #include "bench/SyntheticCatalogue.h"
 #include "bench/TemporaryUser.h"
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraScannerListRules.h"
 #include "windows/QuelvoraPluginScannerContent.h"
 
@@ -85,7 +86,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI framework;
     const auto root = quelvora::benchmarks::makeTemporaryUser ("quelvora-scanner-list-bench");
-    setenv (QuelvoraPluginScanner::testPluginRootVariable, root.c_str(), 1);
+    setenv (QuelvoraHostablePaths::testPluginRootVariable, root.c_str(), 1);
     juce::Image canvas (juce::Image::ARGB, QuelvoraPluginScannerContent::initialWidth, QuelvoraPluginScannerContent::initialHeight, true);
 
     QuelvoraUserDataPaths folders;

@@ -7,7 +7,7 @@
 // Dragonfly sets and the examples makes a set of 329).
 #include "bench/TemporaryUser.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
-#include "scanning/QuelvoraLiveCatalogue.h"
+#include "scanning/QuelvoraPluginScanner.h"
 #include "scanning/QuelvoraPluginScan.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ namespace
     /** The isolated scanner of the real executable, noting when each examination ends. */
     struct TimedScanner : juce::KnownPluginList::CustomScanner
     {
-        explicit TimedScanner (QuelvoraPluginScanner& owner) : inner (owner, { juce::File (QUELVORA_SCANNER_EXECUTABLE) }) {}
+        explicit TimedScanner (QuelvoraPluginScanner& owner) : inner (owner.isolatedScannerOwner(), { juce::File (QUELVORA_SCANNER_EXECUTABLE) }) {}
 
         bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
                                  const juce::String& fileOrIdentifier) override
@@ -37,7 +37,7 @@ namespace
             return answer;
         }
 
-        QuelvoraPluginScanner::IsolatedScanner inner;
+        QuelvoraIsolatedScanner inner;
         int workers = 0;
         double examinedAt = 0.0;
     };
@@ -96,18 +96,16 @@ namespace
         CommitClock clock (timed);
         const auto start = nowMs();
 
-        auto begun = quelvora::scan::beginScan (scanner, false);
+        auto whole = QuelvoraPluginScan::beginScan (scanner, false);
 
-        if (! begun.has_value())
+        if (whole == nullptr)
         {
             std::fprintf (stderr, "another scanner holds the benchmark's plug-in database\n");
             std::exit (1);
         }
 
-        auto snapshot = std::move (*begun);
-        quelvora::scan::runScan (scanner, quelvora::scan::gatherSearchFolders (scanner.formatManager, {}),
-                                 false, clock, [] { return false; });
-        quelvora::scan::finishScan (scanner, snapshot, false);
+        whole->run (quelvora::scan::gatherSearchFolders (scanner.formatManager, {}), clock, [] { return false; });
+        whole->finish (false);
 
         return { nowMs() - start, clock.committingMs, timed.workers };
     }
@@ -126,7 +124,7 @@ int main (int argc, char** argv)
         QuelvoraPluginScanner scanner (folders);
         auto timed = std::make_unique<TimedScanner> (scanner);
         auto& timedScanner = *timed;
-        auto& catalogue = QuelvoraPluginScanner::LiveCatalogue::list (scanner);
+        auto& catalogue = scanner.catalogue.list();
         catalogue.setCustomScanner (std::move (timed));
 
         const auto database = QuelvoraDatabaseFolder (folders.pluginDatabase).database;
@@ -154,7 +152,7 @@ int main (int argc, char** argv)
                 else
                     catalogue.removeType (extra);
 
-                scanner.saveDatabase();
+                scanner.catalogue.commit();
             }
 
             std::printf ("  one commit of the full catalogue: %.1f ms\n", (nowMs() - start) / commits);

@@ -123,7 +123,7 @@ void PluginScannerApplication::startInteractiveScanner()
     quelvora::CrashReports::launchPendingReview();
 
     // A scanner that was killed while its worker wrote leaves the result file behind.
-    QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (juce::File::getSpecialLocation (juce::File::tempDirectory));
+    QuelvoraIsolatedScanner::removeStaleResultFiles (juce::File::getSpecialLocation (juce::File::tempDirectory));
 
     quelvora::desktopscale::apply();
 

@@ -1,27 +1,27 @@
 // What the user may do to the catalogue by hand: disable or enable one entry, remove the entries whose
-// files are gone, clear the blacklist or the whole catalogue. Each is one editCatalogue, so it is made
+// files are gone, clear the blacklist or the whole catalogue. Each is one edit, so it is made
 // only while this process holds the database and is committed at once.
-#include "scanning/QuelvoraPluginScanner.h"
+#include "scanning/QuelvoraCatalogue.h"
 #include "scanning/QuelvoraScannerListRules.h"
 
-QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::disable (const juce::PluginDescription& description)
+QuelvoraCatalogue::EditOutcome QuelvoraCatalogue::disable (const juce::PluginDescription& description)
 {
-    return editCatalogue ([&description] (juce::KnownPluginList& list)
-                          {
-                              list.addToBlacklist (description.fileOrIdentifier);
-                              list.removeType (description);
-                          });
+    return edit ([&description] (juce::KnownPluginList& list)
+                 {
+                     list.addToBlacklist (description.fileOrIdentifier);
+                     list.removeType (description);
+                 });
 }
 
-QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::enable (const juce::String& fileOrIdentifier)
+QuelvoraCatalogue::EditOutcome QuelvoraCatalogue::enable (const juce::String& fileOrIdentifier)
 {
-    return editCatalogue ([this, &fileOrIdentifier] (juce::KnownPluginList&) { takeOffBlacklist (fileOrIdentifier); });
+    return edit ([this, &fileOrIdentifier] (juce::KnownPluginList&) { takeOffBlacklist (fileOrIdentifier); });
 }
 
-QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::removeMissing (int* removed)
+QuelvoraCatalogue::EditOutcome QuelvoraCatalogue::removeMissing (int* removed)
 {
     int count = 0;
-    const auto outcome = editCatalogue ([&count] (juce::KnownPluginList& list) { count = quelvora::scannerlist::removeMissing (list); });
+    const auto outcome = edit ([&count] (juce::KnownPluginList& list) { count = quelvora::scannerlist::removeMissing (list); });
 
     if (removed != nullptr)
         *removed = count;
@@ -29,16 +29,16 @@ QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::removeMissing (int* re
     return outcome;
 }
 
-QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::clearBlacklist()
+QuelvoraCatalogue::EditOutcome QuelvoraCatalogue::clearBlacklist()
 {
-    return editCatalogue ([this] (juce::KnownPluginList& list)
-                          {
-                              for (const auto& file : list.getBlacklistedFiles())
-                                  takeOffBlacklist (file);
-                          });
+    return edit ([this] (juce::KnownPluginList& list)
+                 {
+                     for (const auto& file : list.getBlacklistedFiles())
+                         takeOffBlacklist (file);
+                 });
 }
 
-QuelvoraPluginScanner::EditOutcome QuelvoraPluginScanner::clearAll()
+QuelvoraCatalogue::EditOutcome QuelvoraCatalogue::clearAll()
 {
-    return editCatalogue ([] (juce::KnownPluginList& list) { list.clear(); });
+    return edit ([] (juce::KnownPluginList& list) { list.clear(); });
 }

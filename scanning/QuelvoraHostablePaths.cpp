@@ -1,9 +1,9 @@
-// The two path tests that decide much of how a plug-in file is treated: whether its format can host it
-// at all, and whether it looks like a VST3 bundle holding many plug-ins.
-#include "scanning/QuelvoraPluginScanner.h"
+#include "scanning/QuelvoraHostablePaths.h"
 
 #include "app/BoundedFileReading.h"
+#include "app/QuelvoraUserDataPaths.h"
 #include "app/XmlText.h"
+#include "scanning/QuelvoraLv2TurtleFiles.h"
 
 namespace
 {
@@ -92,7 +92,7 @@ namespace
     }
 }
 
-bool QuelvoraPluginScanner::isHostablePath (const juce::String& formatName, const juce::String& fileOrIdentifier)
+bool QuelvoraHostablePaths::isHostablePath (const juce::String& formatName, const juce::String& fileOrIdentifier)
 {
     // The path is kept in the plug-in database and every file that names the plug-in, all XML 1.0.
     if (! quelvora::xmltext::canBeWritten (fileOrIdentifier))
@@ -113,7 +113,7 @@ bool QuelvoraPluginScanner::isHostablePath (const juce::String& formatName, cons
     return false;
 }
 
-juce::File QuelvoraPluginScanner::moduleInformationFile (const juce::String& path)
+juce::File QuelvoraHostablePaths::moduleInformationFile (const juce::String& path)
 {
     const auto file = fileForPath (path);
 
@@ -123,7 +123,7 @@ juce::File QuelvoraPluginScanner::moduleInformationFile (const juce::String& pat
     return file.getChildFile ("Contents").getChildFile ("Resources").getChildFile ("moduleinfo.json");
 }
 
-bool QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (const juce::String& path)
+bool QuelvoraHostablePaths::isLikelyMultiPluginVST3ContainerPath (const juce::String& path)
 {
     const auto file = fileForPath (path);
 
@@ -140,4 +140,20 @@ bool QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (const juce::St
             return true;
 
     return false;
+}
+
+bool QuelvoraHostablePaths::isSearchedDefaultFolder (const juce::File& folder)
+{
+    const auto root = juce::SystemStats::getEnvironmentVariable (testPluginRootVariable, {});
+
+    if (! juce::File::isAbsolutePath (root))
+        return true;
+
+    return folder == juce::File (root) || folder.isAChildOf (juce::File (root));
+}
+
+void QuelvoraHostablePaths::prepareLv2Hosts()
+{
+    juce::LV2PluginFormat::setDefaultLocationFilter (isSearchedDefaultFolder);
+    quelvora::lv2turtle::guardHosts();
 }

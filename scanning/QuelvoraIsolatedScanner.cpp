@@ -4,6 +4,7 @@
 
 #include "app/BoundedFileReading.h"
 #include "app/XmlText.h"
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraScanWorkerProtocol.h"
 #include "scanning/QuelvoraScannerFiles.h"
 #include "scanning/QuelvoraWorkerProcess.h"
@@ -17,7 +18,7 @@
 
 namespace
 {
-    using ScanStatus = QuelvoraPluginScanner::ScanStatus;
+    using ScanStatus = QuelvoraScanRecords::Status;
 
     using namespace quelvora::scanworker;
 
@@ -34,17 +35,17 @@ namespace
 }
 
 //==============================================================================
-QuelvoraPluginScanner::IsolatedScanner::IsolatedScanner (QuelvoraPluginScanner& ownerToUse)
-    : IsolatedScanner (ownerToUse, WorkerSettings())
+QuelvoraIsolatedScanner::QuelvoraIsolatedScanner (Owner ownerToUse)
+    : QuelvoraIsolatedScanner (ownerToUse, WorkerSettings())
 {
 }
 
-QuelvoraPluginScanner::IsolatedScanner::IsolatedScanner (QuelvoraPluginScanner& ownerToUse, WorkerSettings settingsToUse)
-    : owner (&ownerToUse), settings (std::move (settingsToUse))
+QuelvoraIsolatedScanner::QuelvoraIsolatedScanner (Owner ownerToUse, WorkerSettings settingsToUse)
+    : owner (ownerToUse), settings (std::move (settingsToUse))
 {
 }
 
-juce::File QuelvoraPluginScanner::IsolatedScanner::runningExecutable()
+juce::File QuelvoraIsolatedScanner::runningExecutable()
 {
     return quelvora::runningExecutable();
 }
@@ -89,13 +90,13 @@ namespace
     }
 }
 
-juce::File QuelvoraPluginScanner::IsolatedScanner::newResultFile()
+juce::File QuelvoraIsolatedScanner::newResultFile()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
                .getChildFile (resultFilePrefix + ownerTag() + "-" + juce::Uuid().toString() + ".xml");
 }
 
-int QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (const juce::File& folder)
+int QuelvoraIsolatedScanner::removeStaleResultFiles (const juce::File& folder)
 {
     const auto now = juce::Time::getCurrentTime();
     int removed = 0;
@@ -120,7 +121,7 @@ int QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (const juce::
     return removed;
 }
 
-juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment (juce::AudioPluginFormat& format,
+juce::StringPairArray QuelvoraIsolatedScanner::workerEnvironment (juce::AudioPluginFormat& format,
                                                                                 const juce::String& fileOrIdentifier) const
 {
     juce::StringPairArray changes;
@@ -148,7 +149,7 @@ juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment 
 
     // The parent's LV2 host lists plug-ins from the custom folders too; the worker must be able to
     // load those, so it is told the same folders.
-    auto folders = QuelvoraScannerFiles (owner->paths).customFolders();
+    auto folders = QuelvoraScannerFiles (owner.paths).customFolders();
 
     const auto inherited = juce::SystemStats::getEnvironmentVariable (lv2PathVariable, {});
 
@@ -161,7 +162,7 @@ juce::StringPairArray QuelvoraPluginScanner::IsolatedScanner::workerEnvironment 
     return changes;
 }
 
-bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
+bool QuelvoraIsolatedScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
                                                                  juce::OwnedArray<juce::PluginDescription>& results,
                                                                  const juce::String& fileOrIdentifier)
 {
@@ -170,10 +171,10 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
 
     const auto record = [&] (ScanStatus status, const juce::String& detail, juce::int64 durationMs)
     {
-        owner->recordScanResult (fileOrIdentifier, status, detail, durationMs);
+        owner.records.record (fileOrIdentifier, status, detail, durationMs);
     };
 
-    if (! isHostablePath (formatName, fileOrIdentifier))
+    if (! QuelvoraHostablePaths::isHostablePath (formatName, fileOrIdentifier))
     {
         if (! quelvora::xmltext::canBeWritten (fileOrIdentifier))
             juce::Logger::writeToLog ("[PLUGIN SCANNER] Not hostable: the plug-in database cannot hold the path " + fileOrIdentifier);
@@ -200,13 +201,13 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
         return true;
     }
 
-    const auto container = isLikelyMultiPluginVST3ContainerPath (fileOrIdentifier);
+    const auto container = QuelvoraHostablePaths::isLikelyMultiPluginVST3ContainerPath (fileOrIdentifier);
     const auto timeoutMs = container ? settings.containerTimeoutMs : settings.timeoutMs;
     const auto deadline = start + timeoutMs;
 
     while (worker.isRunning())
     {
-        if (owner->cancelRequested.load() || shouldExit() || juce::Thread::currentThreadShouldExit())
+        if (owner.cancelRequested.load() || shouldExit() || juce::Thread::currentThreadShouldExit())
         {
             worker.kill();
             resultFile.deleteFile();
@@ -255,7 +256,7 @@ bool QuelvoraPluginScanner::IsolatedScanner::findPluginTypesFor (juce::AudioPlug
             if (loaded
                 && description->pluginFormatName == formatName
                 && description->name.isNotEmpty()
-                && isHostablePath (formatName, description->fileOrIdentifier))
+                && QuelvoraHostablePaths::isHostablePath (formatName, description->fileOrIdentifier))
             {
                 results.add (std::move (description));
             }

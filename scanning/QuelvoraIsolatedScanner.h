@@ -7,12 +7,20 @@
     descriptions it finds under the root "QUELVORA_PLUGIN_SCAN" and exits with 0, 42 or 43
     (QuelvoraScanWorkerProtocol). Every ending becomes a scan record of the owner and a yes/no answer
     to the list, which blacklists the file on "no". The worker side is QuelvoraIsolatedWorker.
+
+    It works for an owner that gives it no more than it needs: the cancel flag it polls, the records
+    it writes and the folder set whose custom folders a worker is told.
 */
 #pragma once
 
-#include "scanning/QuelvoraPluginScanner.h"
+#include "app/QuelvoraUserDataPaths.h"
+#include "scanning/QuelvoraScanRecords.h"
 
-class QuelvoraPluginScanner::IsolatedScanner : public juce::KnownPluginList::CustomScanner
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class QuelvoraIsolatedScanner : public juce::KnownPluginList::CustomScanner
 {
 public:
     //==============================================================================
@@ -34,11 +42,19 @@ public:
         juce::int64 containerTimeoutMs = containerWorkerTimeoutMs;
     };
 
+    /** What the isolated scanner works for; everything in it outlives the scanner. */
+    struct Owner
+    {
+        const std::atomic<bool>& cancelRequested; ///< polled while a worker runs
+        QuelvoraScanRecords& records;             ///< given a record for every examined file
+        const QuelvoraUserDataPaths& paths;       ///< whose custom folders an LV2 worker is told
+    };
+
     //==============================================================================
     /** The scanner's own: the running executable under the standard limits. */
-    explicit IsolatedScanner (QuelvoraPluginScanner& ownerToUse);
+    explicit QuelvoraIsolatedScanner (Owner ownerToUse);
 
-    IsolatedScanner (QuelvoraPluginScanner& ownerToUse, WorkerSettings settingsToUse);
+    QuelvoraIsolatedScanner (Owner ownerToUse, WorkerSettings settingsToUse);
 
     /** Examines one file or identifier in a worker; false asks the list to blacklist it. Runs on the
         scanning thread and blocks it for the worker's lifetime. */
@@ -63,11 +79,9 @@ public:
     juce::StringPairArray workerEnvironment (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier) const;
 
     //==============================================================================
-    /** The scanner whose cancel flag is polled and whose records are written. */
-    QuelvoraPluginScanner* const owner;
-
 private:
+    const Owner owner;
     const WorkerSettings settings;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IsolatedScanner)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraIsolatedScanner)
 };

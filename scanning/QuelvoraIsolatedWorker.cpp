@@ -1,7 +1,7 @@
 #include "scanning/QuelvoraIsolatedWorker.h"
 
 #include "app/CommandLineOptions.h"
-#include "scanning/QuelvoraPluginScanner.h"
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraScanWorkerProtocol.h"
 #include "scanning/QuelvoraVst3Module.h"
 
@@ -41,7 +41,7 @@ namespace
         it, otherwise every installed bundle and the extra folders of the environment. */
     std::unique_ptr<juce::AudioPluginFormat> createLv2Format (const juce::String& plugin)
     {
-        QuelvoraPluginScanner::prepareLv2Hosts();
+        QuelvoraHostablePaths::prepareLv2Hosts();
         const juce::File bundle (juce::SystemStats::getEnvironmentVariable (lv2BundleVariable, {}));
 
         if (bundle.isDirectory())

@@ -111,13 +111,13 @@ QuelvoraPluginDirectoryScanner::QuelvoraPluginDirectoryScanner (juce::KnownPlugi
                                                                 juce::AudioPluginFormat& formatToUse,
                                                                 juce::FileSearchPath folders,
                                                                 const juce::File& pedalFile)
-    : list (listToUse), format (formatToUse), pedal (pedalFile)
+    : catalogue (listToUse), scannedFormat (formatToUse), pedal (pedalFile)
 {
     folders.removeRedundantPaths();
     // The framework's VST3 search follows links without end; the CLAP search stops at its depth
     // limit, but may reach one file under several paths.
-    files = walksFolders (format) ? findPluginFiles (format, folders)
-                                  : onePerRealFile (format.searchPathsForPlugins (folders, true, false));
+    files = walksFolders (scannedFormat) ? findPluginFiles (scannedFormat, folders)
+                                         : onePerRealFile (scannedFormat.searchPathsForPlugins (folders, true, false));
 
     // A file some scanner died on goes to the end, which is offered first, and is blacklisted, so the
     // pass skips it instead of dying on it again.
@@ -128,13 +128,13 @@ QuelvoraPluginDirectoryScanner::QuelvoraPluginDirectoryScanner (juce::KnownPlugi
             if (files[i] == entry)
                 files.move (i, -1);
 
-    applyPedalBlacklisting (list, pedal);
+    applyPedalBlacklisting (catalogue, pedal);
     remaining = files.size();
 }
 
 QuelvoraPluginDirectoryScanner::~QuelvoraPluginDirectoryScanner()
 {
-    list.scanFinished();
+    catalogue.scanFinished();
 }
 
 juce::String QuelvoraPluginDirectoryScanner::nextFileOrIdentifier() const
@@ -173,13 +173,13 @@ bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String
 
     const auto file = files[--remaining];
 
-    if (file.isNotEmpty() && ! (dontRescan && list.isListingUpToDate (file, format)))
+    if (file.isNotEmpty() && ! (dontRescan && catalogue.isListingUpToDate (file, scannedFormat)))
     {
-        nameOfPlugin = format.getNameOfPluginFromIdentifier (file);
+        nameOfPlugin = scannedFormat.getNameOfPluginFromIdentifier (file);
         addToPedal (pedal, file);
 
         juce::OwnedArray<juce::PluginDescription> found;
-        list.scanAndAddFile (file, dontRescan, found, format);
+        catalogue.scanAndAddFile (file, dontRescan, found, scannedFormat);
 
         removeFromPedal (pedal, file);
 
@@ -188,7 +188,7 @@ bool QuelvoraPluginDirectoryScanner::scanNextFile (bool dontRescan, juce::String
             // What the list did with the file: blacklisted it when the scanner said no, and added
             // (or replaced in place) each description found, in this order.
             outcome->fileOrIdentifier = file;
-            outcome->blacklisted = list.getBlacklistedFiles().contains (file);
+            outcome->blacklisted = catalogue.getBlacklistedFiles().contains (file);
             outcome->found.clearQuick();
 
             for (const auto* description : found)

@@ -80,8 +80,8 @@ private:
 
     static void writePedal (const juce::File& pedalFile, const juce::StringArray& entries);
 
-    juce::KnownPluginList& list;
-    juce::AudioPluginFormat& format;
+    juce::KnownPluginList& catalogue;
+    juce::AudioPluginFormat& scannedFormat;
     const juce::File pedal;
 
     /** Offered from the end towards the front, so that files moved to the end come first. */

@@ -2,19 +2,17 @@
 
 #include "app/LocalizedText.h"
 
-#include "scanning/QuelvoraLiveCatalogue.h"
+#include "scanning/QuelvoraDatabaseFolder.h"
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
-#include "scanning/QuelvoraScannerListRules.h"
+#include "scanning/QuelvoraScanReport.h"
 
-#include <set>
 #include <unordered_set>
 
 namespace quelvora::scan
 {
     namespace
     {
-        using Live = QuelvoraPluginScanner::LiveCatalogue;
-
         /** What a pass asks of the catalogue about every file it offers: whether the blacklist holds
             it and whether any description has it as its file. Asking the list itself compares the
             file with every entry, once per offered file, which makes a pass over a large catalogue
@@ -23,7 +21,7 @@ namespace quelvora::scan
         class CatalogueIndex
         {
         public:
-            explicit CatalogueIndex (QuelvoraPluginScanner& s) : scanner (s) {}
+            explicit CatalogueIndex (QuelvoraCatalogue& c) : catalogue (c) {}
 
             bool isBlacklisted (const juce::String& file) { refresh(); return blacklist.count (file) > 0; }
             bool isListed (const juce::String& file)      { refresh(); return files.count (file) > 0; }
@@ -41,7 +39,7 @@ namespace quelvora::scan
         private:
             void refresh()
             {
-                const auto edits = scanner.catalogueEditCount();
+                const auto edits = catalogue.editCount();
 
                 if (built && edits == builtAt)
                     return;
@@ -49,109 +47,21 @@ namespace quelvora::scan
                 files.clear();
                 blacklist.clear();
 
-                for (const auto& type : Live::list (scanner).getTypes())
+                for (const auto& type : catalogue.list().getTypes())
                     files.insert (type.fileOrIdentifier);
 
-                for (const auto& file : Live::list (scanner).getBlacklistedFiles())
+                for (const auto& file : catalogue.list().getBlacklistedFiles())
                     blacklist.insert (file);
 
                 built = true;
                 builtAt = edits;
             }
 
-            QuelvoraPluginScanner& scanner;
+            QuelvoraCatalogue& catalogue;
             std::unordered_set<juce::String> files, blacklist;
             bool built = false;
             juce::uint64 builtAt = 0;
         };
-
-        /** One format's pass over the search path. */
-        void scanFormat (QuelvoraPluginScanner& scanner, juce::AudioPluginFormat& format,
-                         const juce::FileSearchPath& searchPath, bool rescanVerified,
-                         Progress& progress, const std::function<bool()>& shouldStop)
-        {
-            const auto pedal = pedalFile (scanner);
-
-            if (! pedal.getParentDirectory().createDirectory())
-                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not create the plug-in database folder.");
-
-            // A file the last scanner process died on is quarantined before anything of this format is
-            // examined; containers are released after that, but the directory scanner applies the
-            // pedal once more, so a listed container is skipped in this pass too.
-            QuelvoraPluginDirectoryScanner::applyPedalBlacklisting (Live::list (scanner), pedal);
-            scanner.releaseLikelyContainersFromBlacklist();
-
-            QuelvoraPluginDirectoryScanner directory (Live::list (scanner), format, searchPath, pedal);
-
-            // The journal holds only what examinations did, so what the start of the pass changed is
-            // committed whole (when it changed anything).
-            scanner.saveDatabase();
-
-            CatalogueIndex index (scanner);
-            QuelvoraPluginDatabaseStore::ScanOutcome outcome;
-            juce::String name;
-
-            while (! shouldStop())
-            {
-                const auto next = directory.nextFileOrIdentifier();
-
-                // Nothing is left to examine, so there is nothing to commit either.
-                if (next.isEmpty())
-                    break;
-
-                if (index.isBlacklisted (next))
-                {
-                    directory.skipNextFile();
-                    continue;
-                }
-
-                // The container test reads a bundle's module information in this process: the pedal
-                // names the bundle meanwhile, so one that ends the scanner is quarantined like a
-                // plug-in that does.
-                const auto readsBundleFile = QuelvoraPluginScanner::moduleInformationFile (next).existsAsFile();
-
-                if (readsBundleFile)
-                    QuelvoraPluginDirectoryScanner::addToPedal (pedal, next);
-
-                const auto container = QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (next);
-                const auto listed = index.isListed (next);
-
-                if (readsBundleFile)
-                    QuelvoraPluginDirectoryScanner::removeFromPedal (pedal, next);
-
-                if (! rescanVerified && ! container && listed)
-                {
-                    scanner.recordScanResult (next, QuelvoraPluginScanner::ScanStatus::duplicate, duplicateDetail, 0);
-                    directory.skipNextFile();
-                    continue;
-                }
-
-                // An LV2 identifier shows its last segment.
-                progress.statusChanged (scanningText (QuelvoraPluginScanner::fileNameWithoutExtension (next)));
-
-                // A file without any description has no listing to be up to date, and the list's own
-                // test for one would search the whole catalogue.
-                outcome.fileOrIdentifier = {};
-                const auto more = directory.scanNextFile (! container && listed, name, &outcome);
-
-                // A crash or kill of this process now loses at most the next file.
-                if (outcome.fileOrIdentifier.isNotEmpty())
-                {
-                    index.add (outcome);
-
-                    if (! scanner.store.commitScanned (Live::list (scanner), outcome))
-                        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
-                }
-
-                if (name.isNotEmpty())
-                    progress.statusChanged (scanningText (name));
-
-                progress.progressChanged (directory.getProgress());
-
-                if (! more)
-                    break;
-            }
-        }
     }
 
     //==============================================================================
@@ -168,12 +78,17 @@ namespace quelvora::scan
     //==============================================================================
     juce::File pedalFile (const QuelvoraPluginScanner& scanner)
     {
-        return QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).pedal;
+        return scanner.catalogue.pedalFile();
     }
 
     juce::File reportFile (const QuelvoraPluginScanner& scanner)
     {
         return QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).report;
+    }
+
+    bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file)
+    {
+        return quelvora::scanreport::write (scanner.records, file);
     }
 
     juce::StringArray gatherSearchFolders (juce::AudioPluginFormatManager& formats, const juce::StringArray& customFolders)
@@ -185,7 +100,7 @@ namespace quelvora::scan
             const auto defaults = formats.getFormat (i)->getDefaultLocationsToSearch();
 
             for (int j = 0; j < defaults.getNumPaths(); ++j)
-                if (QuelvoraPluginScanner::isSearchedDefaultFolder (defaults[j]))
+                if (QuelvoraHostablePaths::isSearchedDefaultFolder (defaults[j]))
                     folders.addIfNotAlreadyThere (defaults[j].getFullPathName(), true);
         }
 
@@ -216,148 +131,188 @@ namespace quelvora::scan
 
         return kept;
     }
+}
 
-    std::optional<Snapshot> beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified, FolderLock::State* refusal)
+//==============================================================================
+void QuelvoraPluginScan::scanFormat (juce::AudioPluginFormat& format, const juce::FileSearchPath& searchPath,
+                                     quelvora::scan::Progress& progress, const std::function<bool()>& shouldStop)
+{
+    using namespace quelvora::scan;
+    const auto& pedal = catalogue.pedalFile();
+
+    if (! pedal.getParentDirectory().createDirectory())
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not create the plug-in database folder.");
+
+    // A file the last scanner process died on is quarantined before anything of this format is
+    // examined; containers are released after that, but the directory scanner applies the
+    // pedal once more, so a listed container is skipped in this pass too.
+    QuelvoraPluginDirectoryScanner::applyPedalBlacklisting (catalogue.list(), pedal);
+    catalogue.releaseLikelyContainersFromBlacklist();
+
+    QuelvoraPluginDirectoryScanner directory (catalogue.list(), format, searchPath, pedal);
+
+    // The journal holds only what examinations did, so what the start of the pass changed is
+    // committed whole (when it changed anything).
+    catalogue.commit();
+
+    CatalogueIndex index (catalogue);
+    QuelvoraPluginDatabaseStore::ScanOutcome outcome;
+    juce::String name;
+
+    while (! shouldStop())
     {
-        if (const auto database = scanner.acquireCatalogue(); database != FolderLock::State::held)
-        {
-            if (refusal != nullptr)
-                *refusal = database;
+        const auto next = directory.nextFileOrIdentifier();
 
-            return std::nullopt;
+        // Nothing is left to examine, so there is nothing to commit either.
+        if (next.isEmpty())
+            break;
+
+        if (index.isBlacklisted (next))
+        {
+            directory.skipNextFile();
+            continue;
         }
 
-        scanner.releaseLikelyContainersFromBlacklist();
+        // The container test reads a bundle's module information in this process: the pedal
+        // names the bundle meanwhile, so one that ends the scanner is quarantined like a
+        // plug-in that does.
+        const auto readsBundleFile = QuelvoraHostablePaths::moduleInformationFile (next).existsAsFile();
 
-        scanner.cancelRequested = false;
-        scanner.scanStartMs = juce::Time::currentTimeMillis();
-        Live::clearRecords (scanner);
-        scanner.store.setScanning (true);
+        if (readsBundleFile)
+            QuelvoraPluginDirectoryScanner::addToPedal (pedal, next);
 
-        Snapshot snapshot;
+        const auto container = QuelvoraHostablePaths::isLikelyMultiPluginVST3ContainerPath (next);
+        const auto listed = index.isListed (next);
 
-        if (rescanVerified)
+        if (readsBundleFile)
+            QuelvoraPluginDirectoryScanner::removeFromPedal (pedal, next);
+
+        if (! rescanVerified && ! container && listed)
         {
-            snapshot = Live::list (scanner).getTypes();
-
-            // The emptied catalogue is committed at once and its commits rotate the earlier one out of
-            // the backup, so the verified entries must be on disk elsewhere before it is emptied.
-            if (! snapshot.isEmpty() && ! scanner.store.setAside (snapshot))
-            {
-                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan.");
-                return Snapshot();
-            }
-
-            Live::list (scanner).clear();
-            scanner.saveDatabase();
+            records.record (next, QuelvoraScanRecords::Status::duplicate, duplicateDetail, 0);
+            directory.skipNextFile();
+            continue;
         }
 
-        return snapshot;
-    }
+        // An LV2 identifier shows its last segment.
+        progress.statusChanged (scanningText (QuelvoraScanRecords::fileNameWithoutExtension (next)));
 
-    void runScan (QuelvoraPluginScanner& scanner, const juce::StringArray& searchFolders, bool rescanVerified,
-                  Progress& progress, const std::function<bool()>& shouldStop)
-    {
-        for (int i = 0; i < scanner.formatManager.getNumFormats() && ! shouldStop(); ++i)
+        // A file without any description has no listing to be up to date, and the list's own
+        // test for one would search the whole catalogue.
+        outcome.fileOrIdentifier = {};
+        const auto more = directory.scanNextFile (! container && listed, name, &outcome);
+
+        // A crash or kill of this process now loses at most the next file.
+        if (outcome.fileOrIdentifier.isNotEmpty())
         {
-            // The search path splits its text at ";" again.
-            const juce::FileSearchPath searchPath (foldersOfFormat (scanner.formatManager, i, searchFolders).joinIntoString (";"));
-            scanFormat (scanner, *scanner.formatManager.getFormat (i), searchPath, rescanVerified, progress, shouldStop);
+            index.add (outcome);
+
+            catalogue.commitExamined (outcome);
         }
 
-        // A failed report leaves the previous one; the scan's outcome is in the records and the
-        // database either way.
-        if (! writeReport (scanner, reportFile (scanner)))
-            juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not write the scan report.");
-    }
+        if (name.isNotEmpty())
+            progress.statusChanged (scanningText (name));
 
-    bool putBack (juce::KnownPluginList& list, const Snapshot& snapshot)
+        progress.progressChanged (directory.getProgress());
+
+        if (! more)
+            break;
+    }
+}
+
+//==============================================================================
+std::unique_ptr<QuelvoraPluginScan> QuelvoraPluginScan::beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified,
+                                                               quelvora::FolderLock::State* refusal)
+{
+    std::unique_ptr<QuelvoraPluginScan> begun (new QuelvoraPluginScan (scanner, rescanVerified));
+
+    // Nothing happens while another process has the database.
+    if (! begun->hold->isHeld())
     {
-        // The framework's duplicate test compares the file or identifier and both unique ids.
-        const auto keyOf = [] (const juce::PluginDescription& d)
-        {
-            return d.fileOrIdentifier + "\n" + juce::String (d.deprecatedUid) + "\n" + juce::String (d.uniqueId);
-        };
+        if (refusal != nullptr)
+            *refusal = begun->hold->state();
 
-        std::set<juce::String> present;
-
-        for (const auto& type : list.getTypes())
-            present.insert (keyOf (type));
-
-        const auto blacklist = list.getBlacklistedFiles();
-        Snapshot missing;
-
-        for (const auto& kept : snapshot)
-            if (! blacklist.contains (kept.fileOrIdentifier) && present.insert (keyOf (kept)).second)
-                missing.add (kept);
-
-        return list.addTypes (missing) > 0;
+        begun->hold.reset();
+        return {};
     }
 
-    namespace
+    begun->prepare();
+    return begun;
+}
+
+QuelvoraPluginScan::QuelvoraPluginScan (QuelvoraPluginScanner& scanner, bool rescanVerifiedEntries)
+    : catalogue (scanner.catalogue),
+      records (scanner.records),
+      formats (scanner.formatManager),
+      cancelRequested (scanner.cancelRequested),
+      reportFile (QuelvoraDatabaseFolder (scanner.paths.pluginDatabase).report),
+      rescanVerified (rescanVerifiedEntries)
+{
+    hold.emplace (catalogue);
+}
+
+QuelvoraPluginScan::~QuelvoraPluginScan()
+{
+    // A scan that was never closed was cut short: what it set aside goes back before the database
+    // is given up, so no verified entry is lost.
+    if (hold.has_value())
+        finish (true);
+}
+
+void QuelvoraPluginScan::prepare()
+{
+    catalogue.releaseLikelyContainersFromBlacklist();
+
+    cancelRequested = false;
+    records.startScan();
+    catalogue.setScanRunning (true);
+
+    if (! rescanVerified)
+        return;
+
+    setAside = catalogue.list().getTypes();
+
+    // The emptied catalogue is committed at once and its commits rotate the earlier one out of the
+    // backup, so the verified entries must be on disk elsewhere before it is emptied.
+    if (! setAside.isEmpty() && ! catalogue.setAside (setAside))
     {
-        /** Puts the snapshot back when asked, commits, and removes the set-aside once the commit holds. */
-        bool closeScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
-        {
-            const auto restoring = restore && putBack (Live::list (scanner), snapshot);
-            snapshot.clear();
-
-            // The commits of an interrupted rescan rotated the catalogue out of the backup as well; a
-            // restored catalogue goes to both.
-            const auto committed = restoring ? scanner.store.saveWithBackup (Live::list (scanner))
-                                             : scanner.store.save (Live::list (scanner));
-
-            if (! committed)
-            {
-                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not commit database; previous catalogue retained.");
-                return false;
-            }
-
-            if (! scanner.store.discardSetAside())
-                juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not remove the set-aside catalogue of the last rescan.");
-
-            return true;
-        }
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan.");
+        setAside.clear();
+        return;
     }
 
-    bool finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore)
+    catalogue.list().clear();
+    catalogue.commit();
+}
+
+void QuelvoraPluginScan::run (const juce::StringArray& searchFolders, quelvora::scan::Progress& progress,
+                              const std::function<bool()>& shouldStop)
+{
+    jassert (hold.has_value());
+
+    for (int i = 0; i < formats.getNumFormats() && ! shouldStop(); ++i)
     {
-        const auto committed = closeScan (scanner, snapshot, restore);
-        scanner.store.setScanning (false);
-        scanner.releaseCatalogue();
-        return committed;
+        // The search path splits its text at ";" again.
+        const juce::FileSearchPath searchPath (quelvora::scan::foldersOfFormat (formats, i, searchFolders).joinIntoString (";"));
+        scanFormat (*formats.getFormat (i), searchPath, progress, shouldStop);
     }
 
-    void restoreInterruptedRescan (QuelvoraPluginScanner& scanner)
-    {
-        if (! scanner.store.files().setAside.exists())
-            return;
+    // A failed report leaves the previous one; the scan's outcome is in the records and the
+    // database either way.
+    if (! quelvora::scanreport::write (records, reportFile))
+        juce::Logger::writeToLog ("[PLUGIN SCANNER] Could not write the scan report.");
+}
 
-        auto snapshot = scanner.store.setAsideDescriptions();
-        juce::Logger::writeToLog ("[PLUGIN SCANNER] A rescan of verified plug-ins was cut short; its verified entries are put back.");
-        closeScan (scanner, snapshot, true);
-    }
+bool QuelvoraPluginScan::finish (bool restore)
+{
+    jassert (hold.has_value());
 
-    bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file)
-    {
-        const auto report = scanner.createRedactedScanReport().replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+    if (! hold.has_value())
+        return false;
 
-        if (! file.getParentDirectory().createDirectory())
-            return false;
-
-        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-        {
-            juce::FileOutputStream out (temporary.getFile());
-
-            if (! out.openedOk() || ! out.writeText (report, false, false, nullptr))
-                return false;
-
-            out.flush();
-
-            if (out.getStatus().failed())
-                return false;
-        }
-
-        return temporary.overwriteTargetFileWithTemporary();
-    }
+    const auto committed = catalogue.putBack (restore ? setAside : quelvora::scan::Snapshot());
+    setAside.clear();
+    catalogue.setScanRunning (false);
+    hold.reset();
+    return committed;
 }

@@ -1,16 +1,19 @@
-/** A whole scan of the scanner's catalogue, apart from any window or thread: its preparation, the walk
-    over the formats with each examined file's outcome committed (to the store's journal, folded into
-    the database about once a second), the report at the end, and the closing step that commits the
-    result (restoring the catalogue set aside when the scan was interrupted).
+/** A whole scan of the scanner's catalogue, apart from any window or thread: one object from the
+    scan's start to its closing commit, holding the database for all its life. Beginning prepares the
+    catalogue (setting the verified entries aside for a rescan of them); the walk over the formats
+    commits each examined file's outcome (to the store's journal, folded into the database about once a
+    second) and writes the report at the end; finishing puts back what a cut-short rescan set aside,
+    commits the result and gives the database up.
 
-    The scanner window's scan thread runs these steps, and so do the tests and the benchmark, so every
-    one of them exercises the same scan.
+    The scan session's thread runs these steps, and so do the tests and the benchmarks, so every one of
+    them exercises the same scan.
 */
 #pragma once
 
 #include "scanning/QuelvoraPluginScanner.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quelvora::scan
@@ -29,7 +32,7 @@ namespace quelvora::scan
     };
 
     /** The catalogue as it was when a "Rescan Verified" scan started; empty for an ordinary scan. */
-    using Snapshot = juce::Array<juce::PluginDescription>;
+    using Snapshot = QuelvoraCatalogue::Snapshot;
 
     //==============================================================================
     /** The dead-man's pedal file of the scanner's folder set. */
@@ -37,6 +40,9 @@ namespace quelvora::scan
 
     /** The report file that every scan rewrites at its end. */
     juce::File reportFile (const QuelvoraPluginScanner& scanner);
+
+    /** Writes the scanner's report of its last scan to the file (quelvora::scanreport::write). */
+    bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file);
 
     /** The folders a scan searches: every format's default folders in the formats' order, then the
         custom folders, trimmed; blank entries and entries already listed (ignoring letter case) are
@@ -49,42 +55,6 @@ namespace quelvora::scan
         must not see the VST3 and CLAP folders. */
     juce::StringArray foldersOfFormat (juce::AudioPluginFormatManager& formats, int formatIndex, const juce::StringArray& searchFolders);
 
-    /** Readies the scanner for a new scan. The scan first takes the database for this process (the
-        scanner's acquireCatalogue), and nothing happens when another process holds it or its lock
-        cannot be used: then there is no snapshot, and refusal (when given) says which. Otherwise likely multi-plug-in containers leave the
-        blacklist, the cancel flag is cleared, the start time taken and the records emptied. For a
-        rescan of verified entries the catalogue's descriptions are first kept in the store's set-aside
-        file, then returned and removed from the catalogue (the blacklist stays), and the emptied
-        catalogue is committed; a process killed during the rescan finds them there at its next start.
-        When they cannot be kept, the catalogue is left as it is and the snapshot is empty. The
-        database stays with this process until finishScan. */
-    std::optional<Snapshot> beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified,
-                                       FolderLock::State* refusal = nullptr);
-
-    /** Walks the formats in order, each over its own of the folders (foldersOfFormat), examining every
-        file that needs it, and writes the report at the end, also when stopped. shouldStop is tested
-        before each format and each file. */
-    void runScan (QuelvoraPluginScanner& scanner, const juce::StringArray& searchFolders, bool rescanVerified,
-                  Progress& progress, const std::function<bool()>& shouldStop);
-
-    /** Closes a scan that beginScan started: when restore is set, the snapshot is put back; the
-        snapshot is emptied, the catalogue committed, and once that commit has succeeded the store's
-        set-aside file is removed. The database is then given up. True when the commit succeeded. */
-    bool finishScan (QuelvoraPluginScanner& scanner, Snapshot& snapshot, bool restore);
-
-    /** Puts back every description of the snapshot that the list lacks (the framework's duplicate
-        test) and whose file is not blacklisted; true when any was put back. */
-    bool putBack (juce::KnownPluginList& list, const Snapshot& snapshot);
-
-    /** Puts back the catalogue that a rescan cut short by the end of its process had set aside, commits
-        it to the database and its backup, and then removes the set-aside file. Only for the process
-        that holds the database: the scanner does it when it takes the database. */
-    void restoreInterruptedRescan (QuelvoraPluginScanner& scanner);
-
-    /** Writes the scan report to the file as UTF-8 without a byte-order mark, every line ending in a
-        single line feed; false when it could not be written. */
-    bool writeReport (const QuelvoraPluginScanner& scanner, const juce::File& file);
-
     /** The status texts of a running scan. */
     juce::String discoveringText();
     juce::String scanningText (const juce::String& plugin);
@@ -92,3 +62,58 @@ namespace quelvora::scan
     /** The detail of a file already in the catalogue that is not examined again. */
     constexpr auto duplicateDetail = "Existing verified entry retained";
 }
+
+//==============================================================================
+class QuelvoraPluginScan
+{
+public:
+    //==============================================================================
+    /** Begins a scan: takes the database for this process, and gives nothing when another process
+        holds it or its lock cannot be used (refusal, when given, says which). Otherwise likely
+        multi-plug-in containers leave the blacklist, the cancel flag is cleared and the records start
+        anew. For a rescan of verified entries the catalogue's descriptions are first set aside, then
+        removed from the catalogue (the blacklist stays), and the emptied catalogue is committed; a
+        process killed during the rescan finds them at its next start. When they cannot be set aside,
+        the catalogue is left as it is and nothing is set aside. Any thread. */
+    static std::unique_ptr<QuelvoraPluginScan> beginScan (QuelvoraPluginScanner& scanner, bool rescanVerified,
+                                                      quelvora::FolderLock::State* refusal = nullptr);
+
+    /** Finishes the scan as a cut-short one (finish with restore) unless it was finished. */
+    ~QuelvoraPluginScan();
+
+    /** Walks the formats in order, each over its own of the folders (quelvora::scan::foldersOfFormat),
+        examining every file that needs it, and writes the report at the end, also when stopped.
+        shouldStop is tested before each format and each file. On one thread at a time, before
+        finish. */
+    void run (const juce::StringArray& searchFolders, quelvora::scan::Progress& progress,
+              const std::function<bool()>& shouldStop);
+
+    /** Closes the scan: when restore is set, what it set aside is put back; then the catalogue is
+        committed, the set-aside file removed once that commit has succeeded, and the database given
+        up. True when the commit succeeded. Once only. */
+    bool finish (bool restore);
+
+    /** What a rescan of verified entries set aside at its start; empty once finished. */
+    const quelvora::scan::Snapshot& setAsideDescriptions() const noexcept { return setAside; }
+
+private:
+    //==============================================================================
+    QuelvoraPluginScan (QuelvoraPluginScanner& scanner, bool rescanVerified);
+
+    void prepare();
+    void scanFormat (juce::AudioPluginFormat& format, const juce::FileSearchPath& searchPath,
+                     quelvora::scan::Progress& progress, const std::function<bool()>& shouldStop);
+
+    QuelvoraCatalogue& catalogue;
+    QuelvoraScanRecords& records;
+    juce::AudioPluginFormatManager& formats;
+    std::atomic<bool>& cancelRequested;
+    const juce::File reportFile;
+    const bool rescanVerified;
+
+    /** The scan's hold on the database, from begin until finish. */
+    std::optional<QuelvoraCatalogue::Hold> hold;
+    quelvora::scan::Snapshot setAside;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraPluginScan)
+};

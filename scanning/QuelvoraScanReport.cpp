@@ -1,63 +1,88 @@
-// The plain-text summary of the last scan: counters per outcome, the elapsed time and one line per
-// record. It names files only by their display names, so it can be passed on without showing the
-// user's folders.
-#include "scanning/QuelvoraPluginScanner.h"
+#include "scanning/QuelvoraScanReport.h"
 
 #include <algorithm>
 
-juce::String QuelvoraPluginScanner::createRedactedScanReport() const
+namespace quelvora::scanreport
 {
-    auto copies = scanRecords();
+    using ScanStatus = QuelvoraScanRecords::Status;
 
-    // One counter per status from VALID to REJECTED; SCANNED and unknown values count only as
-    // candidates.
-    constexpr int firstCounted = (int) ScanStatus::valid, lastCounted = (int) ScanStatus::rejected;
-    int counts[lastCounted + 1] = {};
-
-    for (const auto& record : copies)
+    juce::String redactedText (const QuelvoraScanRecords& records)
     {
-        const auto status = (int) record.status;
+        auto copies = records.all();
 
-        if (status >= firstCounted && status <= lastCounted)
-            ++counts[status];
+        // One counter per status from VALID to REJECTED; SCANNED and unknown values count only as
+        // candidates.
+        constexpr int firstCounted = (int) ScanStatus::valid, lastCounted = (int) ScanStatus::rejected;
+        int counts[lastCounted + 1] = {};
+
+        for (const auto& record : copies)
+        {
+            const auto status = (int) record.status;
+
+            if (status >= firstCounted && status <= lastCounted)
+                ++counts[status];
+        }
+
+        const auto count = [&counts] (ScanStatus status) { return juce::String (counts[(int) status]); };
+        // Before the process's first scan there is no start to measure from, and the report says no time
+        // has passed rather than the time since 1970.
+        const auto startedMs = records.startMs();
+        const auto elapsed = startedMs > 0 ? juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis() - startedMs) : (juce::int64) 0;
+
+        juce::String text;
+        const auto line = [&text] (const juce::String& content) { text << content << "\n"; };
+
+        line ("QuelVORA plug-in scan report");
+        line ("Generated: " + juce::Time::getCurrentTime().toISO8601 (true));
+        line ("Total candidates: " + juce::String (copies.size()));
+        line ("Valid: " + count (ScanStatus::valid));
+        line ("Failed: " + count (ScanStatus::failed));
+        line ("Crashed: " + count (ScanStatus::crashed));
+        line ("Timed out: " + count (ScanStatus::timedOut));
+        line ("Duplicate/skipped verified: " + count (ScanStatus::duplicate));
+        line ("Missing dependency: " + count (ScanStatus::notLoadable));
+        line ("Cancelled: " + count (ScanStatus::cancelled));
+        line ("Rejected path/type: " + count (ScanStatus::rejected));
+        line ("Elapsed ms: " + juce::String (elapsed));
+        line ({});
+
+        std::sort (copies.begin(), copies.end(),
+                   [] (const QuelvoraScanRecords::Record& a, const QuelvoraScanRecords::Record& b) { return a.durationMs > b.durationMs; });
+
+        for (const auto& record : copies)
+        {
+            auto recordLine = QuelvoraScanRecords::statusToString (record.status) + " | " + record.displayName + " | "
+                              + juce::String (record.durationMs) + " ms";
+
+            if (record.detail.isNotEmpty())
+                recordLine << " | " << record.detail;
+
+            line (recordLine);
+        }
+
+        return text;
     }
 
-    const auto count = [&counts] (ScanStatus status) { return juce::String (counts[(int) status]); };
-    // Before the process's first scan there is no start to measure from, and the report says no time
-    // has passed rather than the time since 1970.
-    const auto startedMs = scanStartMs.load();
-    const auto elapsed = startedMs > 0 ? juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis() - startedMs) : (juce::int64) 0;
-
-    juce::String text;
-    const auto line = [&text] (const juce::String& content) { text << content << "\n"; };
-
-    line ("QuelVORA plug-in scan report");
-    line ("Generated: " + juce::Time::getCurrentTime().toISO8601 (true));
-    line ("Total candidates: " + juce::String (copies.size()));
-    line ("Valid: " + count (ScanStatus::valid));
-    line ("Failed: " + count (ScanStatus::failed));
-    line ("Crashed: " + count (ScanStatus::crashed));
-    line ("Timed out: " + count (ScanStatus::timedOut));
-    line ("Duplicate/skipped verified: " + count (ScanStatus::duplicate));
-    line ("Missing dependency: " + count (ScanStatus::notLoadable));
-    line ("Cancelled: " + count (ScanStatus::cancelled));
-    line ("Rejected path/type: " + count (ScanStatus::rejected));
-    line ("Elapsed ms: " + juce::String (elapsed));
-    line ({});
-
-    std::sort (copies.begin(), copies.end(),
-               [] (const ScanRecord& a, const ScanRecord& b) { return a.durationMs > b.durationMs; });
-
-    for (const auto& record : copies)
+    bool write (const QuelvoraScanRecords& records, const juce::File& file)
     {
-        auto recordLine = statusToString (record.status) + " | " + record.displayName + " | "
-                          + juce::String (record.durationMs) + " ms";
+        const auto report = redactedText (records).replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
 
-        if (record.detail.isNotEmpty())
-            recordLine << " | " << record.detail;
+        if (! file.getParentDirectory().createDirectory())
+            return false;
 
-        line (recordLine);
+        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+        {
+            juce::FileOutputStream out (temporary.getFile());
+
+            if (! out.openedOk() || ! out.writeText (report, false, false, nullptr))
+                return false;
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        return temporary.overwriteTargetFileWithTemporary();
     }
-
-    return text;
 }

@@ -1,5 +1,4 @@
 #include "scanning/QuelvoraScanSession.h"
-#include "scanning/QuelvoraScanThread.h"
 
 //==============================================================================
 QuelvoraScanSession::QuelvoraScanSession (QuelvoraPluginScanner& scannerToUse)
@@ -22,12 +21,10 @@ quelvora::FolderLock::State QuelvoraScanSession::start (bool rescanVerified, con
 
     // Nothing changes while another scanner has the database: this one scans nothing.
     auto refusal = quelvora::FolderLock::State::held;
-    auto begun = quelvora::scan::beginScan (scanner, rescanVerified, &refusal);
+    auto begun = QuelvoraPluginScan::beginScan (scanner, rescanVerified, &refusal);
 
-    if (! begun.has_value())
+    if (begun == nullptr)
         return refusal;
-
-    rescanSnapshot = std::move (*begun);
 
     scanProgress = 0.0;
     {
@@ -44,7 +41,9 @@ quelvora::FolderLock::State QuelvoraScanSession::start (bool rescanVerified, con
     if (scanThread != nullptr)
         scanThread->waitForThreadToExit (-1);
 
-    scanThread = std::make_unique<ScanThread> (*this, std::move (folders), rescanVerified);
+    jassert (scan == nullptr);
+    scan = std::move (begun);
+    scanThread = std::make_unique<QuelvoraScanThread> (*scan, static_cast<QuelvoraScanThread::Listener&> (*this), std::move (folders));
     scanThread->startThread (juce::Thread::Priority::background);
     return quelvora::FolderLock::State::held;
 }
@@ -81,7 +80,8 @@ std::optional<QuelvoraScanSession::Ending> QuelvoraScanSession::closeEndedScan()
 
     Ending ending;
     ending.cancelled = now == Phase::endedAfterCancel;
-    ending.committed = quelvora::scan::finishScan (scanner, rescanSnapshot, ending.cancelled);
+    ending.committed = scan->finish (ending.cancelled);
+    scan.reset();
     return ending;
 }
 
@@ -108,8 +108,9 @@ void QuelvoraScanSession::stop()
     // A scan whose end was not handled yet is closed here, and one that was cut short gives the
     // catalogue it set aside back before the last commit, so no verified entry is lost.
     if (const auto before = phase.exchange (Phase::idle); before == Phase::ended || before == Phase::endedAfterCancel)
-        quelvora::scan::finishScan (scanner, rescanSnapshot, interrupted);
+        scan->finish (interrupted);
 
+    scan.reset();
     scanThread.reset();
 }
 
@@ -120,18 +121,18 @@ juce::String QuelvoraScanSession::status() const
 }
 
 //==============================================================================
-void QuelvoraScanSession::reportStatus (const juce::String& status)
+void QuelvoraScanSession::scanStatusChanged (const juce::String& status)
 {
     const juce::ScopedLock sl (statusLock);
     statusText = status;
 }
 
-void QuelvoraScanSession::reportProgress (double fraction)
+void QuelvoraScanSession::scanProgressChanged (double fraction)
 {
     scanProgress = fraction;
 }
 
-void QuelvoraScanSession::reportEnd()
+void QuelvoraScanSession::scanEnded()
 {
     scanProgress = 1.0;
     auto now = phase.load();

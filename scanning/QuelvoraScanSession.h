@@ -1,19 +1,20 @@
 /** One scan of the scanner's catalogue at a time, on the background thread "PluginScanThread": the
     session starts it, lets it be cancelled, and closes it once its thread has ended, putting back what
-    a cut-short "Rescan Verified" scan set aside and committing.
+    a cut-short "Rescan Verified" scan set aside and committing. The session holds one scan object
+    (QuelvoraPluginScan) from the start to the close, and that object holds the database.
 
     The scanner window drives a session from the message thread and follows it with its timer: the
     thread only reports its progress, its status line and its end, which any thread may read.
 */
 #pragma once
 
-#include "scanning/QuelvoraPluginScan.h"
+#include "scanning/QuelvoraScanThread.h"
 
 #include <atomic>
 #include <memory>
 #include <optional>
 
-class QuelvoraScanSession
+class QuelvoraScanSession : private QuelvoraScanThread::Listener
 {
 public:
     //==============================================================================
@@ -32,7 +33,7 @@ public:
     explicit QuelvoraScanSession (QuelvoraPluginScanner& scannerToUse);
 
     /** Stops a running scan as stop does. */
-    ~QuelvoraScanSession();
+    ~QuelvoraScanSession() override;
 
     //==============================================================================
     /** Starts a whole scan of every format's default folders and the custom folders. Refused (and
@@ -69,8 +70,6 @@ public:
     /** The scan's status line: the discovery text at first, then the file being examined; any thread. */
     juce::String status() const;
 
-    class ScanThread;
-
 private:
     //==============================================================================
     /** Where the current or last scan is. One value, so that no reader sees a scan that is neither
@@ -85,14 +84,14 @@ private:
     };
 
     // The scan thread's reports, from that thread only.
-    void reportStatus (const juce::String& status);
-    void reportProgress (double fraction);
-    void reportEnd();
+    void scanStatusChanged (const juce::String& status) override;
+    void scanProgressChanged (double fraction) override;
+    void scanEnded() override;
 
     QuelvoraPluginScanner& scanner;
 
     // The message thread moves it to running, cancelling and back to idle; the scan thread moves it
-    // from running or cancelling to the matching end (reportEnd).
+    // from running or cancelling to the matching end (scanEnded).
     std::atomic<Phase> phase { Phase::idle };
 
     /** The fraction of the current format's pass, written by the scan thread. */
@@ -102,11 +101,12 @@ private:
     juce::String statusText;
     juce::CriticalSection statusLock;
 
-    /** The catalogue as it was when a "Rescan Verified" scan started. Message thread only. */
-    quelvora::scan::Snapshot rescanSnapshot;
+    /** The scan from start to its close, and with it the hold on the database. Message thread only;
+        the thread runs it in between. */
+    std::unique_ptr<QuelvoraPluginScan> scan;
 
     /** The thread of the current or last scan; replaced only once its thread has ended. */
-    std::unique_ptr<ScanThread> scanThread;
+    std::unique_ptr<QuelvoraScanThread> scanThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoraScanSession)
 };

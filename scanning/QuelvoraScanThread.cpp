@@ -1,40 +1,35 @@
-// The thread that runs a session's scan.
 #include "scanning/QuelvoraScanThread.h"
 
 //==============================================================================
-QuelvoraScanSession::ScanThread::ScanThread (QuelvoraScanSession& sessionToUse,
-                                             juce::StringArray foldersToSearch,
-                                             bool rescanVerifiedEntries)
+QuelvoraScanThread::QuelvoraScanThread (QuelvoraPluginScan& scanToRun, Listener& listenerToTell, juce::StringArray foldersToSearch)
     : juce::Thread ("PluginScanThread"),
-      session (sessionToUse),
-      searchFolders (std::move (foldersToSearch)),
-      rescanVerified (rescanVerifiedEntries)
+      scan (scanToRun),
+      listener (listenerToTell),
+      searchFolders (std::move (foldersToSearch))
 {
 }
 
-QuelvoraScanSession::ScanThread::~ScanThread()
+QuelvoraScanThread::~QuelvoraScanThread()
 {
     // The session waits for the thread before it lets the object go: the thread reads the members
     // above until its last line.
     jassert (! isThreadRunning());
 }
 
-void QuelvoraScanSession::ScanThread::run()
+void QuelvoraScanThread::run()
 {
-    quelvora::scan::runScan (session.scanner, searchFolders, rescanVerified, *this,
-                             [this] { return threadShouldExit(); });
-
-    session.reportEnd();
+    scan.run (searchFolders, *this, [this] { return threadShouldExit(); });
+    listener.scanEnded();
 }
 
-void QuelvoraScanSession::ScanThread::statusChanged (const juce::String& status)
+void QuelvoraScanThread::statusChanged (const juce::String& status)
 {
     jassert (juce::Thread::getCurrentThreadId() == getThreadId());
-    session.reportStatus (status);
+    listener.scanStatusChanged (status);
 }
 
-void QuelvoraScanSession::ScanThread::progressChanged (double fraction)
+void QuelvoraScanThread::progressChanged (double fraction)
 {
     jassert (juce::Thread::getCurrentThreadId() == getThreadId());
-    session.reportProgress (fraction);
+    listener.scanProgressChanged (fraction);
 }

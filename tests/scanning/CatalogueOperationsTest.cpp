@@ -1,6 +1,7 @@
 // The scanner's own catalogue operations and its scan session, without a window: each operation
 // commits and says so, changes nothing while another process holds the database, and keeps a change
 // that did not reach the disk in memory only; a session starts, cancels, closes and stops a scan.
+#include "scanning/QuelvoraDatabaseFolder.h"
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 #include "scanning/QuelvoraScanSession.h"
 #include "tests/scanning/WholeScanSupport.h"
@@ -62,7 +63,7 @@ namespace
             liveCatalogue().addType (plugin ("Gone", "/nowhere/Gone.vst3"));
             liveCatalogue().addToBlacklist ("/opt/p/Crashy.vst3");
             liveCatalogue().addToBlacklist ("/opt/p/Other.vst3");
-            ASSERT_TRUE (scanner->saveDatabase());
+            ASSERT_TRUE (scanner->catalogue.commit());
             ASSERT_TRUE (pedal().replaceWithText ("/opt/p/Crashy.vst3\n/opt/p/Other.vst3\n"));
         }
 
@@ -137,9 +138,9 @@ TEST_F (CatalogueOperations, EachCommitsWhenFreeChangesNothingWhenHeldAndStaysIn
         // The commit fails: the change is made in memory only, and the disk keeps the last catalogue.
         arrange();
         const auto committedBytes = databaseFile().loadFileAsString();
-        QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, [] (const juce::File& written) { written.replaceWithText ("damaged"); });
+        QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->catalogue.databaseStore(), [] (const juce::File& written) { written.replaceWithText ("damaged"); });
         EXPECT_EQ (c.run (*scanner, removed), Outcome::commitFailed);
-        QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, {});
+        QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->catalogue.databaseStore(), {});
         EXPECT_EQ (inMemory(), after);
         EXPECT_EQ (databaseFile().loadFileAsString(), committedBytes);
     }
@@ -259,4 +260,71 @@ TEST_F (CatalogueOperations, ACancelledOrStoppedRescanPutsEveryVerifiedEntryBack
     EXPECT_EQ (filesOf (liveCatalogue()), verified);
     EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
     EXPECT_FALSE (QuelvoraDatabaseFolder::around (databaseFile()).setAside.exists());
+}
+
+// The database is the scan's from its start to its close, however the scan ends: another process can
+// take it neither while the scan runs nor once its thread has ended and the scan waits to be closed,
+// and it can as soon as the scan is closed, cancelled and closed, stopped, or its session or the scan
+// object itself goes; a rescan that goes unclosed puts its verified entries back first.
+TEST_F (CatalogueOperations, AScanHoldsTheDatabaseForItsWholeLifeAndGivesItUpHoweverItEnds)
+{
+    const auto verified = scanVerifiedCatalogue ({ "QuelvoraTestEffect", "QuelvoraTestInstrument" });
+    ASSERT_GE (verified.size(), 2);
+
+    const auto takenElsewhere = [this]
+    {
+        const quelvora::FolderLock other (folders->pluginDatabase, QuelvoraDatabaseFolder (folders->pluginDatabase).lockName);
+        return other.isHeld();
+    };
+
+    const auto endedButNotClosed = [&] (QuelvoraScanSession& session)
+    {
+        EXPECT_TRUE (quelvora::test::waitUntil ([&] { return ! session.isScanning(); }, std::chrono::seconds (60)));
+        EXPECT_FALSE (takenElsewhere()) << "ended, not closed yet";
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (std::unique_ptr<QuelvoraScanSession>&)> end;
+    };
+
+    const Case cases[] = {
+        { "closed once ended", [&] (auto& session) { endedButNotClosed (*session); EXPECT_TRUE (session->closeEndedScan().has_value()); } },
+        { "cancelled and closed", [&] (auto& session)
+          {
+              EXPECT_TRUE (session->cancel());
+              endedButNotClosed (*session);
+              EXPECT_TRUE (session->closeEndedScan().has_value());
+          } },
+        { "stopped", [] (auto& session) { session->stop(); } },
+        { "its session goes", [] (auto& session) { session.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto session = std::make_unique<QuelvoraScanSession> (*scanner);
+        ASSERT_EQ (session->start (true, {}), quelvora::FolderLock::State::held);
+        EXPECT_FALSE (takenElsewhere()) << "while it runs";
+
+        c.end (session);
+
+        EXPECT_TRUE (takenElsewhere());
+        EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
+        EXPECT_FALSE (QuelvoraDatabaseFolder (folders->pluginDatabase).setAside.exists());
+    }
+
+    // The scan object alone, begun and let go without being finished.
+    auto scan = QuelvoraPluginScan::beginScan (*scanner, true);
+    ASSERT_NE (scan, nullptr);
+    EXPECT_FALSE (takenElsewhere());
+    EXPECT_EQ (catalogueOnDisk()->getNumTypes(), 0) << "set aside, and committed empty";
+
+    scan.reset();
+
+    EXPECT_TRUE (takenElsewhere());
+    EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
+    EXPECT_EQ (filesOf (liveCatalogue()), verified);
+    EXPECT_FALSE (QuelvoraDatabaseFolder (folders->pluginDatabase).setAside.exists());
 }

@@ -2,7 +2,7 @@
 // the isolated scanner with its watchdog around a plug-in that crashes or hangs.
 #include "clap_host/QuelvoraClapPluginFormat.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
-#include "scanning/QuelvoraLiveCatalogue.h"
+#include "scanning/QuelvoraPluginScanner.h"
 #include "tests/clap_host/ClapFixtures.h"
 #include "tests/support/ScannerProcess.h"
 
@@ -202,14 +202,14 @@ namespace
     {
         explicit IsolatedClapScan (juce::int64 timeoutMs)
         {
-            QuelvoraPluginScanner::LiveCatalogue::list (scanner).setCustomScanner (std::make_unique<QuelvoraPluginScanner::IsolatedScanner> (
-                scanner, QuelvoraPluginScanner::IsolatedScanner::WorkerSettings { juce::File (QUELVORA_SCANNER_EXECUTABLE), timeoutMs, timeoutMs }));
+            scanner.catalogue.list().setCustomScanner (std::make_unique<QuelvoraIsolatedScanner> (
+                scanner.isolatedScannerOwner(), QuelvoraIsolatedScanner::WorkerSettings { juce::File (QUELVORA_SCANNER_EXECUTABLE), timeoutMs, timeoutMs }));
         }
 
         QuelvoraPluginScanner::ScanRecord scan (const std::string& path)
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            QuelvoraPluginScanner::LiveCatalogue::list (scanner).scanAndAddFile (path, false, found, format);
+            scanner.catalogue.list().scanAndAddFile (path, false, found, format);
 
             if (const auto record = scanner.recordFor (juce::String (path)))
                 return *record;

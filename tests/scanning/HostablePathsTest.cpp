@@ -1,3 +1,4 @@
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraPluginScanner.h"
 #include "tests/support/ScannerProcess.h"
 
@@ -57,7 +58,7 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.description) + ": " + c.format + " " + c.path);
-            EXPECT_EQ (QuelvoraPluginScanner::isHostablePath (c.format, c.path), c.expected);
+            EXPECT_EQ (QuelvoraHostablePaths::isHostablePath (c.format, c.path), c.expected);
         }
     }
 
@@ -144,7 +145,7 @@ TEST_F (PluginTree, ModuleInformationCountsDistinctAudioClasses)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        EXPECT_EQ (QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (c.bundle), c.expected);
+        EXPECT_EQ (QuelvoraHostablePaths::isLikelyMultiPluginVST3ContainerPath (c.bundle), c.expected);
     }
 }
 
@@ -179,6 +180,6 @@ TEST_F (PluginTree, WithoutUsableModuleInformationTheNameDecides)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        EXPECT_EQ (QuelvoraPluginScanner::isLikelyMultiPluginVST3ContainerPath (c.path), c.expected);
+        EXPECT_EQ (QuelvoraHostablePaths::isLikelyMultiPluginVST3ContainerPath (c.path), c.expected);
     }
 }

@@ -2,7 +2,7 @@
 // every worker ending becomes a record with its status, detail and duration, and the list's blacklist
 // follows the scanner's answer.
 #include "scanning/QuelvoraIsolatedScanner.h"
-#include "scanning/QuelvoraLiveCatalogue.h"
+#include "scanning/QuelvoraPluginScanner.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
 #include "tests/support/StrictXmlText.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace fixtures = quelvora::test::fixtures;
 
 using ScanStatus = QuelvoraPluginScanner::ScanStatus;
-using WorkerSettings = QuelvoraPluginScanner::IsolatedScanner::WorkerSettings;
+using WorkerSettings = QuelvoraIsolatedScanner::WorkerSettings;
 
 using quelvora::test::strictXmlProblem;
 
@@ -114,7 +114,7 @@ namespace
 
         void useWorker (WorkerSettings settings)
         {
-            QuelvoraPluginScanner::LiveCatalogue::list (*scanner).setCustomScanner (std::make_unique<QuelvoraPluginScanner::IsolatedScanner> (*scanner, settings));
+            scanner->catalogue.list().setCustomScanner (std::make_unique<QuelvoraIsolatedScanner> (scanner->isolatedScannerOwner(), settings));
         }
 
         void useFakeWorker (juce::int64 timeoutMs = 60000, juce::int64 containerTimeoutMs = 60000)
@@ -140,7 +140,7 @@ namespace
         bool scan (const std::string& path, juce::AudioPluginFormat& format)
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            return QuelvoraPluginScanner::LiveCatalogue::list (*scanner).scanAndAddFile (path, false, found, format);
+            return scanner->catalogue.list().scanAndAddFile (path, false, found, format);
         }
 
         QuelvoraPluginScanner::ScanRecord recordOf (const std::string& path) const
@@ -263,7 +263,7 @@ TEST_F (IsolatedScannerTest, APluginsControlCharactersStayOutOfItsDescription)
     scan (plugin, vst3);
 
     ASSERT_EQ (typesInCatalogueFor (plugin), 1);
-    auto& catalogue = QuelvoraPluginScanner::LiveCatalogue::list (*scanner);
+    auto& catalogue = scanner->catalogue.list();
     const auto type = catalogue.getTypes().getFirst();
     EXPECT_EQ (type.name, "BadName");
     EXPECT_EQ (type.manufacturerName, "Tests");
@@ -706,11 +706,11 @@ TEST_F (IsolatedScannerTest, StaleResultFilesOfEndedScannersAreRemoved)
         if (c.old)
             fs::last_write_time (folder / c.name, hourAgo);
 
-        EXPECT_EQ (QuelvoraPluginScanner::IsolatedScanner::removeStaleResultFiles (juce::File (folder.string())), c.removed ? 1 : 0) << c.name;
+        EXPECT_EQ (QuelvoraIsolatedScanner::removeStaleResultFiles (juce::File (folder.string())), c.removed ? 1 : 0) << c.name;
         EXPECT_EQ (fs::exists (folder / c.name), ! c.removed) << c.name;
         fs::remove_all (folder);
     }
 
     // This process's own result files carry its tag.
-    EXPECT_EQ (QuelvoraPluginScanner::IsolatedScanner::newResultFile().getFileName().toStdString().rfind ("quelvora-plugin-scan-" + self + "-", 0), 0u);
+    EXPECT_EQ (QuelvoraIsolatedScanner::newResultFile().getFileName().toStdString().rfind ("quelvora-plugin-scan-" + self + "-", 0), 0u);
 }

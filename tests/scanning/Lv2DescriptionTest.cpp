@@ -1,7 +1,8 @@
 // An LV2 plug-in is described alike by a worker told its bundle and by one that loads every bundle,
 // and either way with the class its specifications and the other bundles give it: the real scanner's
 // LV2 host says what to tell the worker, and the real worker describes.
-#include "scanning/QuelvoraIsolatedScanner.h"
+#include "scanning/QuelvoraHostablePaths.h"
+#include "scanning/QuelvoraPluginScanner.h"
 #include "scanning/QuelvoraScanWorkerProtocol.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
@@ -50,7 +51,7 @@ namespace
             // This process's own LV2 host reads the same folders as the workers it starts.
             environment.set ("HOME", user.home().string());
             environment.set ("XDG_CACHE_HOME", user.cacheHome().string());
-            environment.set (QuelvoraPluginScanner::testPluginRootVariable, user.root().string());
+            environment.set (QuelvoraHostablePaths::testPluginRootVariable, user.root().string());
         }
 
         /** The description a worker writes, without the moment it was made. */
@@ -94,7 +95,7 @@ TEST_P (Lv2Descriptions, AreTheSameToldTheBundleOrLoadingEveryBundle)
 
     QuelvoraUserDataPaths folders (juce::File (user.root().string()).getChildFile ("scanner"));
     QuelvoraPluginScanner scanner (folders);
-    QuelvoraPluginScanner::IsolatedScanner isolated (scanner, { juce::File (QUELVORA_SCANNER_EXECUTABLE) });
+    QuelvoraIsolatedScanner isolated (scanner.isolatedScannerOwner(), { juce::File (QUELVORA_SCANNER_EXECUTABLE) });
     auto* lv2 = scanner.formatManager.getFormat (2);
     ASSERT_EQ (lv2->getName(), "LV2");
 

@@ -1,6 +1,7 @@
 // The Turtle check in front of the LV2 hosts: the walk counts the nesting the framework's Turtle reader
 // recurses into, compared with that reader itself on random documents, and the hosts leave out what it
 // refuses while the rest of an LV2 folder reads as before.
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraLv2TurtleFiles.h"
 #include "scanning/QuelvoraPluginScanner.h"
 #include "tests/scanning/ScanFixtures.h"
@@ -263,7 +264,7 @@ TEST (Lv2TurtleFiles, GuardedHostsLeaveOutRefusedFilesAndReadTheRest)
     ScopedEnvironment environment;
     environment.set ("HOME", user.home().string());
     environment.set ("XDG_CACHE_HOME", user.cacheHome().string());
-    environment.set (QuelvoraPluginScanner::testPluginRootVariable, user.root().string());
+    environment.set (QuelvoraHostablePaths::testPluginRootVariable, user.root().string());
 
     fixtures::installExampleAmp (user.home());
     const auto lv2 = user.home() / ".lv2";
@@ -282,7 +283,7 @@ TEST (Lv2TurtleFiles, GuardedHostsLeaveOutRefusedFilesAndReadTheRest)
     writeFile (lv2 / "deep-data.lv2" / "deep.ttl", "@prefix doap: <http://usefulinc.com/ns/doap#> .\n<urn:deep-data> doap:name \"Deep\" ; <urn:p> " + deep.substr (deep.find ('[')));
 
     CapturedLog log;
-    QuelvoraPluginScanner::prepareLv2Hosts();
+    QuelvoraHostablePaths::prepareLv2Hosts();
     juce::LV2PluginFormat format;
     const auto identifiers = format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
 
@@ -318,13 +319,13 @@ TEST (Lv2TurtleFiles, NoHostLoadsTheLibraryOfADynamicManifest)
     const auto mark = user.root() / "loaded";
     environment.set ("HOME", user.home().string());
     environment.set ("XDG_CACHE_HOME", user.cacheHome().string());
-    environment.set (QuelvoraPluginScanner::testPluginRootVariable, user.root().string());
+    environment.set (QuelvoraHostablePaths::testPluginRootVariable, user.root().string());
     environment.set ("QUELVORA_TEST_LOADED_MARK", mark.string());
 
     fixtures::installExampleAmp (user.home());
     fs::copy (fixtures::dynamicManifestBundle(), user.home() / ".lv2" / "quelvora-dynamic-manifest.lv2", fs::copy_options::recursive);
 
-    QuelvoraPluginScanner::prepareLv2Hosts();
+    QuelvoraHostablePaths::prepareLv2Hosts();
     juce::LV2PluginFormat format;
     const auto identifiers = format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
 

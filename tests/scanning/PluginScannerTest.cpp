@@ -1,5 +1,5 @@
 #include "scanning/QuelvoraPluginScanner.h"
-#include "scanning/QuelvoraLiveCatalogue.h"
+#include "scanning/QuelvoraPluginScanner.h"
 
 #include "app/StartupHandOvers.h"
 #include "scanning/QuelvoraPluginScan.h"
@@ -105,7 +105,7 @@ TEST_F (Scanner, OwnsTheThreeFormatsInScanOrder)
     EXPECT_EQ (scanner.formatManager.getFormat (0)->getName(), "VST3");
     EXPECT_EQ (scanner.formatManager.getFormat (1)->getName(), "CLAP");
     EXPECT_EQ (scanner.formatManager.getFormat (2)->getName(), "LV2");
-    EXPECT_EQ (scanner.store.databaseFile, database);
+    EXPECT_EQ (scanner.catalogue.databaseStore().databaseFile, database);
 }
 
 TEST_F (Scanner, LoadingDropsWhatCannotBeHostedAndForcesTheNextCommit)
@@ -131,7 +131,7 @@ TEST_F (Scanner, LoadingDropsWhatCannotBeHostedAndForcesTheNextCommit)
     {
         QuelvoraPluginScanner scanner (*folders);
         EXPECT_EQ (namesIn (*scanner.copyOfCatalogue()), juce::StringArray ("Amp", "Good", "Rack One", "Rack Two", "Synth"));
-        EXPECT_TRUE (QuelvoraPluginDatabaseStore::TestAccess::lastCommittedXml (scanner.store).isEmpty());
+        EXPECT_TRUE (QuelvoraPluginDatabaseStore::TestAccess::lastCommittedXml (scanner.catalogue.databaseStore()).isEmpty());
     }
 
     // The destructor's commit wrote the cleaned catalogue and kept the original as the backup.
@@ -149,7 +149,7 @@ TEST_F (Scanner, AnUnchangedCatalogueIsNotRewrittenAtShutdown)
 
     {
         QuelvoraPluginScanner scanner (*folders);
-        EXPECT_FALSE (QuelvoraPluginDatabaseStore::TestAccess::lastCommittedXml (scanner.store).isEmpty());
+        EXPECT_FALSE (QuelvoraPluginDatabaseStore::TestAccess::lastCommittedXml (scanner.catalogue.databaseStore()).isEmpty());
     }
 
     EXPECT_EQ (database.getLastModificationTime(), modified);
@@ -211,7 +211,7 @@ TEST_F (Scanner, WithoutAnyDatabaseTheCatalogueStartsEmptyAndNothingIsWritten)
         QuelvoraPluginScanner scanner (*folders);
         EXPECT_EQ (scanner.numPlugins(), 0);
         EXPECT_TRUE (scanner.blacklistedFiles().isEmpty());
-        scanner.saveDatabase();
+        scanner.catalogue.commit();
     }
 
     EXPECT_FALSE (database.exists());
@@ -230,10 +230,10 @@ TEST_F (Scanner, ARescanThatCannotSetTheCatalogueAsideLeavesItInPlace)
     // The set-aside file's place is taken by a folder.
     ASSERT_TRUE (QuelvoraDatabaseFolder::around (database).setAside.getChildFile ("occupied").create().wasOk());
 
-    const auto snapshot = quelvora::scan::beginScan (scanner, true);
+    const auto scan = QuelvoraPluginScan::beginScan (scanner, true);
 
-    ASSERT_TRUE (snapshot.has_value());
-    EXPECT_TRUE (snapshot->isEmpty());
+    ASSERT_NE (scan, nullptr);
+    EXPECT_TRUE (scan->setAsideDescriptions().isEmpty());
     EXPECT_EQ (scanner.numPlugins(), 1);
     EXPECT_EQ (database.loadFileAsString(), before);
     EXPECT_EQ (log.count ("[PLUGIN SCANNER] Could not set the verified catalogue aside; it stays in place for this scan."), 1);
@@ -251,14 +251,14 @@ TEST_F (Scanner, AFailedCommitIsLoggedOnEveryAttemptAndChangesNothing)
         added.name = "Added";
         added.pluginFormatName = "LV2";
         added.fileOrIdentifier = "urn:quelvora:added";
-        QuelvoraPluginScanner::LiveCatalogue::list (scanner).addType (added);
+        scanner.catalogue.list().addType (added);
 
         // The backup's place is taken by a folder: the commit cannot keep the old database safe.
         const auto backup = QuelvoraDatabaseFolder::around (database).backup;
         ASSERT_TRUE (backup.getChildFile ("occupied").create().wasOk());
 
-        scanner.saveDatabase();
-        scanner.saveDatabase();
+        scanner.catalogue.commit();
+        scanner.catalogue.commit();
         EXPECT_EQ (log.count (commitFailedLine), 2);
         EXPECT_EQ (scanner.numPlugins(), 2);
     }
@@ -271,11 +271,11 @@ TEST_F (Scanner, AFailedCommitIsLoggedOnEveryAttemptAndChangesNothing)
 TEST_F (Scanner, RecordsKeepTheLatestOutcomePerPathInFirstOrder)
 {
     QuelvoraPluginScanner scanner (*folders);
-    scanner.recordScanResult ("/plugins/A.vst3", Status::crashed, "worker died", 900);
-    scanner.recordScanResult ("urn:quelvora:amp", Status::valid, "", 12);
-    scanner.recordScanResult ("/plugins/a.vst3", Status::rejected, "other case, other path", 0);
-    scanner.recordScanResult ("/plugins/A.vst3", Status::timedOut, "killed by the watchdog", -5);
-    scanner.recordScanResult ("/", Status::failed, "root", 1);
+    scanner.records.record ("/plugins/A.vst3", Status::crashed, "worker died", 900);
+    scanner.records.record ("urn:quelvora:amp", Status::valid, "", 12);
+    scanner.records.record ("/plugins/a.vst3", Status::rejected, "other case, other path", 0);
+    scanner.records.record ("/plugins/A.vst3", Status::timedOut, "killed by the watchdog", -5);
+    scanner.records.record ("/", Status::failed, "root", 1);
 
     const auto records = scanner.scanRecords();
     ASSERT_EQ (records.size(), 4);
@@ -312,7 +312,7 @@ TEST_F (Scanner, DetailsBecomeOneRedactedLineOfAtMost240Characters)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        scanner.recordScanResult ("/plugins/A.vst3", Status::failed, c.detail, 1);
+        scanner.records.record ("/plugins/A.vst3", Status::failed, c.detail, 1);
         EXPECT_EQ (scanner.scanRecords().getLast().detail, c.expected);
     }
 }
@@ -332,7 +332,7 @@ TEST (ScanStatus, TextsOfEveryValue)
 TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
 {
     QuelvoraPluginScanner scanner (*folders);
-    auto& live = QuelvoraPluginScanner::LiveCatalogue::list (scanner);
+    auto& live = scanner.catalogue.list();
     constexpr int rounds = 3000;
     std::atomic<bool> failed { false };
 
@@ -355,7 +355,7 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
             live.addToBlacklist ("/plugins/Big Shell " + juce::String (i % 13) + ".vst3");
 
             if (i % 50 == 0)
-                scanner.saveDatabase();
+                scanner.catalogue.commit();
         }
     });
 
@@ -378,13 +378,13 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
             if (snapshot.size() != size)
                 failed = true;
 
-            scanner.takeOffBlacklist ("/plugins/Crash " + juce::String ((i * 7) % 97) + ".vst3");
+            scanner.catalogue.takeOffBlacklist ("/plugins/Crash " + juce::String ((i * 7) % 97) + ".vst3");
 
             if (i % 10 == 0)
-                scanner.releaseLikelyContainersFromBlacklist();
+                scanner.catalogue.releaseLikelyContainersFromBlacklist();
 
             if (i % 60 == 0)
-                scanner.saveDatabase();
+                scanner.catalogue.commit();
 
             if (i % 500 == 0)
                 live.clearBlacklistedFiles();
@@ -404,7 +404,7 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     readerSide.join();
     EXPECT_FALSE (failed.load());
 
-    scanner.releaseLikelyContainersFromBlacklist();
+    scanner.catalogue.releaseLikelyContainersFromBlacklist();
     const auto final = scanner.blacklistedFiles();
     auto distinct = final;
     distinct.removeDuplicates (false);
@@ -413,7 +413,7 @@ TEST_F (Scanner, TheBlacklistTakesChangesFromSeveralThreadsWhileCommitting)
     for (const auto& file : final)
         EXPECT_TRUE (file.startsWith ("/plugins/Crash ")) << file;
 
-    scanner.saveDatabase();
+    scanner.catalogue.commit();
     const auto saved = juce::parseXML (database);
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getNumChildElements(), final.size());

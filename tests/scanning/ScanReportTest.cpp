@@ -15,7 +15,7 @@ namespace
     protected:
         void record (ScanStatus status, const juce::String& path, juce::int64 durationMs, const juce::String& detail = {})
         {
-            scanner.recordScanResult (path, status, detail, durationMs);
+            scanner.records.record (path, status, detail, durationMs);
         }
 
         juce::StringArray reportLines() const
@@ -36,7 +36,7 @@ namespace
 
 TEST_F (ScanReportTest, EmptyReportIsTheHeaderAndOneEmptyLine)
 {
-    scanner.scanStartMs = juce::Time::currentTimeMillis();
+    scanner.records.setStartMsForTesting (juce::Time::currentTimeMillis());
     const auto text = scanner.createRedactedScanReport();
 
     const std::regex expected ("QuelVORA plug-in scan report\n"
@@ -49,10 +49,10 @@ TEST_F (ScanReportTest, EmptyReportIsTheHeaderAndOneEmptyLine)
 
 TEST_F (ScanReportTest, ElapsedTimeIsZeroBeforeAnyScanAndCountsFromTheStartAfterOne)
 {
-    ASSERT_EQ (scanner.scanStartMs.load(), 0);
+    ASSERT_EQ (scanner.records.startMs(), 0);
     EXPECT_TRUE (reportLines().contains ("Elapsed ms: 0")) << reportLines().joinIntoString ("\n");
 
-    scanner.scanStartMs = juce::Time::currentTimeMillis() - 5000;
+    scanner.records.setStartMsForTesting (juce::Time::currentTimeMillis() - 5000);
     const auto elapsedLine = reportLines()[11];
     ASSERT_TRUE (elapsedLine.startsWith ("Elapsed ms: ")) << elapsedLine;
     const auto elapsed = elapsedLine.fromFirstOccurrenceOf (": ", false, false).getLargeIntValue();
@@ -112,7 +112,7 @@ TEST_F (ScanReportTest, ElapsedTimeRunsFromTheScanStartAndNeverGoesNegative)
 
     for (const auto& c : { Case { -1500, 1500, 60000 }, Case { 3600000, 0, 0 } })
     {
-        scanner.scanStartMs = juce::Time::currentTimeMillis() + c.startOffsetMs;
+        scanner.records.setStartMsForTesting (juce::Time::currentTimeMillis() + c.startOffsetMs);
         const auto elapsed = reportLines()[11].fromFirstOccurrenceOf ("Elapsed ms: ", false, false).getLargeIntValue();
         EXPECT_GE (elapsed, c.atLeast);
         EXPECT_LE (elapsed, c.atMost);

@@ -5,8 +5,9 @@
 */
 #pragma once
 
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraIsolatedScanner.h"
-#include "scanning/QuelvoraLiveCatalogue.h"
+#include "scanning/QuelvoraPluginScanner.h"
 #include "scanning/QuelvoraPluginScan.h"
 #include "tests/scanning/ScanFixtures.h"
 #include "tests/support/ScannerProcess.h"
@@ -38,7 +39,7 @@ namespace quelvora::test
     {
     public:
         explicit CountingScanner (QuelvoraPluginScanner& owner)
-            : inner (owner, { juce::File (QUELVORA_SCANNER_EXECUTABLE) })
+            : inner (owner.isolatedScannerOwner(), { juce::File (QUELVORA_SCANNER_EXECUTABLE) })
         {
         }
 
@@ -66,7 +67,7 @@ namespace quelvora::test
         }
 
     private:
-        QuelvoraPluginScanner::IsolatedScanner inner;
+        QuelvoraIsolatedScanner inner;
         juce::CriticalSection lock;
         juce::StringArray examined;
     };
@@ -95,7 +96,7 @@ namespace quelvora::test
             for (const auto& [variable, folder] : std::map<std::string, std::filesystem::path> {
                      { "HOME", user.home() }, { "XDG_CONFIG_HOME", user.configHome() },
                      { "XDG_DATA_HOME", user.dataHome() }, { "XDG_CACHE_HOME", user.cacheHome() },
-                     { QuelvoraPluginScanner::testPluginRootVariable, user.root() } })
+                     { QuelvoraHostablePaths::testPluginRootVariable, user.root() } })
             {
                 const auto* previous = getenv (variable.c_str());
                 savedEnvironment[variable] = previous != nullptr ? previous : "";
@@ -140,13 +141,11 @@ namespace quelvora::test
             fractions it reported, in order. */
         void scanAll (bool rescanVerified = false, const juce::StringArray& customFolders = {})
         {
-            auto begun = quelvora::scan::beginScan (*scanner, rescanVerified);
-            ASSERT_TRUE (begun.has_value());
-            auto snapshot = std::move (*begun);
+            auto scan = QuelvoraPluginScan::beginScan (*scanner, rescanVerified);
+            ASSERT_NE (scan, nullptr);
             RecordedProgress progress;
-            quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, customFolders),
-                                     rescanVerified, progress, [] { return false; });
-            quelvora::scan::finishScan (*scanner, snapshot, false);
+            scan->run (quelvora::scan::gatherSearchFolders (scanner->formatManager, customFolders), progress, [] { return false; });
+            scan->finish (false);
             lastFractions = progress.fractions;
         }
 
@@ -171,7 +170,7 @@ namespace quelvora::test
         }
 
         /** The fixture scanner's own catalogue, for arranging one or reading it whole. */
-        juce::KnownPluginList& liveCatalogue() { return QuelvoraPluginScanner::LiveCatalogue::list (*scanner); }
+        juce::KnownPluginList& liveCatalogue() { return scanner->catalogue.list(); }
 
         juce::File databaseFile() const { return folders->pluginDatabase.getChildFile ("plugin_database.xml"); }
 

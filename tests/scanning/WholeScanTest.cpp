@@ -1,5 +1,6 @@
 // Whole scans over fixture trees in a user of their own: what they examine, record, skip, commit and
 // report, run through the same steps as the window's scan thread.
+#include "scanning/QuelvoraHostablePaths.h"
 #include "scanning/QuelvoraPluginDirectoryScanner.h"
 #include "scanning/QuelvoraScannerListRules.h"
 #include "tests/scanning/WholeScanSupport.h"
@@ -121,7 +122,7 @@ TEST_F (WholeScanTest, PedalEntriesAreQuarantinedWithoutARecordUntilTakenOffTheB
     EXPECT_EQ (QuelvoraPluginDirectoryScanner::readPedal (pedal), juce::StringArray (effect, suite));
 
     // The user gives the effect another chance: it leaves both lists and the next scan examines it.
-    scanner->takeOffBlacklist (effect);
+    scanner->catalogue.takeOffBlacklist (effect);
 
     EXPECT_FALSE (scanner->blacklistedFiles().contains (effect));
     EXPECT_EQ (QuelvoraPluginDirectoryScanner::readPedal (pedal), juce::StringArray (suite));
@@ -142,13 +143,13 @@ TEST_F (WholeScanTest, AScanThatEndsBeforeItsCommitIsTakenUpWholeByTheNextStart)
     const auto instrument = installVst3 ("QuelvoraTestInstrument");
     const auto aborting = juce::String (fixtures::copyVst3Bundle ("QuelvoraAbortingPlugin", user.home() / ".vst3").string());
 
-    auto begun = quelvora::scan::beginScan (*scanner, false);
-    ASSERT_TRUE (begun.has_value());
+    auto scan = QuelvoraPluginScan::beginScan (*scanner, false);
+    ASSERT_NE (scan, nullptr);
     RecordedProgress progress;
 
     // The process ends once both VST3 files are examined, before any other format's pass.
-    quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), false, progress,
-                             [this] { return scanner->scanRecords().size() >= 2; });
+    scan->run (quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), progress,
+               [this] { return scanner->scanRecords().size() >= 2; });
     ASSERT_EQ (recordsByPath()[aborting].status, ScanStatus::crashed);
 
     // What that process leaves in its database folder, taken by the next process's start.
@@ -163,7 +164,7 @@ TEST_F (WholeScanTest, AScanThatEndsBeforeItsCommitIsTakenUpWholeByTheNextStart)
     EXPECT_EQ (filesOf (*restarted->copyOfCatalogue()), juce::StringArray (instrument));
     EXPECT_TRUE (restarted->blacklistedFiles().contains (aborting));
 
-    ASSERT_TRUE (quelvora::scan::finishScan (*scanner, *begun, false));
+    ASSERT_TRUE (scan->finish (false));
     EXPECT_EQ (next.pluginDatabase.getChildFile ("plugin_database.xml").loadFileAsString(), databaseFile().loadFileAsString());
 }
 
@@ -256,7 +257,7 @@ TEST_F (WholeScanTest, ABundleWithHostileModuleInformationIsExaminedWhileThePeda
     // container test would run into before any worker starts.
     const auto hostile = installVst3 ("QuelvoraAbortingPlugin", "QuelvoraOverlongModuleInfo");
     const auto effect = installVst3 ("QuelvoraTestEffect");
-    const auto moduleInfo = QuelvoraPluginScanner::moduleInformationFile (hostile);
+    const auto moduleInfo = QuelvoraHostablePaths::moduleInformationFile (hostile);
     ASSERT_TRUE (plantBytes (moduleInfo, "{\"Classes\":" + overlongNestedJson (200000) + "}"));
 
     PedalWatchingLog log (quelvora::scan::pedalFile (*scanner));
@@ -296,13 +297,12 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
     ASSERT_GE (before.size(), 3);
 
     const auto hanging = installVst3 ("QuelvoraHangingPlugin");
-    auto begun = quelvora::scan::beginScan (*scanner, true);
-    ASSERT_TRUE (begun.has_value());
-    auto snapshot = std::move (*begun);
+    auto scan = QuelvoraPluginScan::beginScan (*scanner, true);
+    ASSERT_NE (scan, nullptr);
 
     // Set aside and committed empty: the database refills as the rescan verifies files.
     juce::StringArray setAside;
-    for (const auto& type : snapshot)
+    for (const auto& type : scan->setAsideDescriptions())
         setAside.addIfNotAlreadyThere (type.fileOrIdentifier);
     setAside.sort (false);
     EXPECT_EQ (setAside, before);
@@ -314,8 +314,7 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
 
     std::thread scanThread ([&]
     {
-        quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}),
-                                 true, progress, [&] { return stop.load(); });
+        scan->run (quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), progress, [&] { return stop.load(); });
     });
 
     // The cancel comes while the hanging plug-in's worker runs.
@@ -330,9 +329,9 @@ TEST_F (WholeScanTest, CancelledRescanReportsTheCancelledFileAndGetsTheCatalogue
     EXPECT_TRUE (text.contains ("\nCancelled: 1\n")) << text;
     EXPECT_TRUE (text.contains ("\nCANCELLED | QuelvoraHangingPlugin | ")) << text;
 
-    quelvora::scan::finishScan (*scanner, snapshot, true);
+    scan->finish (true);
 
-    EXPECT_TRUE (snapshot.isEmpty());
+    EXPECT_TRUE (scan->setAsideDescriptions().isEmpty());
     EXPECT_EQ (filesOf (liveCatalogue()), before);
     EXPECT_EQ (filesOf (*catalogueOnDisk()), before);
 }
@@ -358,9 +357,9 @@ TEST_F (WholeScanTest, RestoreSkipsWhatIsPresentAgainOrBlacklisted)
     liveCatalogue().addType (rescanned);
     liveCatalogue().addToBlacklist (quarantined.fileOrIdentifier);
 
-    quelvora::scan::Snapshot snapshot { present, missing, quarantined };
-    ASSERT_EQ (scanner->acquireCatalogue(), quelvora::FolderLock::State::held);
-    quelvora::scan::finishScan (*scanner, snapshot, true);
+    const QuelvoraCatalogue::Hold hold (scanner->catalogue);
+    ASSERT_TRUE (hold.isHeld());
+    ASSERT_TRUE (scanner->catalogue.putBack ({ present, missing, quarantined }));
 
     const auto types = scanner->plugins();
     ASSERT_EQ (types.size(), 2);
@@ -472,7 +471,7 @@ TEST_F (WholeScanTest, LV2InstrumentsAreListedUnderTheInstrumentsWithTheirClass)
 TEST_F (WholeScanTest, WithoutTheTestLimitTheFormatsOwnDefaultFoldersAreScanned)
 {
     const auto instrument = installVst3 ("QuelvoraTestInstrument");
-    setenv (QuelvoraPluginScanner::testPluginRootVariable, "", 1);
+    setenv (QuelvoraHostablePaths::testPluginRootVariable, "", 1);
     makeScanner();
 
     const auto folders = quelvora::scan::gatherSearchFolders (scanner->formatManager, {});

@@ -185,7 +185,7 @@ TEST_F (ScannerContentActions, CustomFoldersAreAddedAndRemovedInTheirFile)
 
 TEST_F (ScannerContentActions, ExportEndsInTxtWithLineFeeds)
 {
-    scanner->recordScanResult ("/opt/p/Alpha.vst3", QuelvoraPluginScanner::ScanStatus::valid, "fine", 3);
+    scanner->records.record ("/opt/p/Alpha.vst3", QuelvoraPluginScanner::ScanStatus::valid, "fine", 3);
     auto content = makeContent();
     const auto folder = juce::File (juce::String (user.root().string()));
 

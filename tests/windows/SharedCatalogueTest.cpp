@@ -22,12 +22,11 @@ namespace
         /** A whole scan by the fixture's scanner, from its start to its closing commit. */
         void scanToTheEnd (bool rescanVerified)
         {
-            auto begun = quelvora::scan::beginScan (*scanner, rescanVerified);
-            ASSERT_TRUE (begun.has_value());
+            auto scan = QuelvoraPluginScan::beginScan (*scanner, rescanVerified);
+            ASSERT_NE (scan, nullptr);
             RecordedProgress progress;
-            quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}),
-                                     rescanVerified, progress, [] { return false; });
-            ASSERT_TRUE (quelvora::scan::finishScan (*scanner, *begun, false));
+            scan->run (quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), progress, [] { return false; });
+            ASSERT_TRUE (scan->finish (false));
         }
     };
 }
@@ -38,30 +37,29 @@ TEST_F (SharedCatalogue, WhileOneScansTheOtherChangesNothingAndThenStartsFromIts
     auto second = makeSecond();
     CapturedLog log;
 
-    auto begun = quelvora::scan::beginScan (*scanner, false);
-    ASSERT_TRUE (begun.has_value());
+    auto scan = QuelvoraPluginScan::beginScan (*scanner, false);
+    ASSERT_NE (scan, nullptr);
 
     // The second scanner can neither scan, nor edit, nor commit while the first holds the database.
     auto refusal = State::held;
-    EXPECT_FALSE (quelvora::scan::beginScan (*second, false, &refusal).has_value());
+    EXPECT_EQ (QuelvoraPluginScan::beginScan (*second, false, &refusal), nullptr);
     EXPECT_EQ (refusal, State::heldElsewhere);
-    EXPECT_EQ (second->editCatalogue ([] (auto& list) { list.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::heldElsewhere);
+    EXPECT_EQ (second->catalogue.edit ([] (auto& list) { list.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::heldElsewhere);
     EXPECT_TRUE (second->blacklistedFiles().isEmpty()) << "the refused change was not made";
-    QuelvoraPluginScanner::LiveCatalogue::list (*second).addType (plugin ("Stray", "/opt/p/Stray.vst3"));
-    EXPECT_FALSE (second->saveDatabase());
+    second->catalogue.list().addType (plugin ("Stray", "/opt/p/Stray.vst3"));
+    EXPECT_FALSE (second->catalogue.commit());
     EXPECT_EQ (log.count ("[PLUGIN SCANNER] Another scanner holds the plug-in database; nothing committed."), 1);
 
     RecordedProgress progress;
-    quelvora::scan::runScan (*scanner, quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), false, progress,
-                             [] { return false; });
-    ASSERT_TRUE (quelvora::scan::finishScan (*scanner, *begun, false));
+    scan->run (quelvora::scan::gatherSearchFolders (scanner->formatManager, {}), progress, [] { return false; });
+    ASSERT_TRUE (scan->finish (false));
     const auto scanned = filesOf (*catalogueOnDisk());
     ASSERT_TRUE (scanned.contains (effect));
     ASSERT_TRUE (scanned.contains (fixtures::exampleAmpIdentifier));
 
     // Free again: the second scanner's change starts from the first one's catalogue, which replaces
     // the stray entry it never managed to commit.
-    EXPECT_EQ (second->editCatalogue ([] (auto& list) { list.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::committed);
+    EXPECT_EQ (second->catalogue.edit ([] (auto& list) { list.addToBlacklist ("/opt/p/Bad.vst3"); }), Outcome::committed);
     EXPECT_EQ (log.count ("[PLUGIN SCANNER] Another scanner changed the plug-in database; its catalogue of "
                           + juce::String (scanned.size()) + " plug-ins is loaded."), 1);
 
@@ -71,7 +69,7 @@ TEST_F (SharedCatalogue, WhileOneScansTheOtherChangesNothingAndThenStartsFromIts
 
     // And the first one, whose catalogue is now the older, takes the blacklist entry in before its own
     // change rather than committing over it.
-    EXPECT_EQ (scanner->editCatalogue ([] (auto& list) { list.addToBlacklist ("/opt/p/Worse.vst3"); }), Outcome::committed);
+    EXPECT_EQ (scanner->catalogue.edit ([] (auto& list) { list.addToBlacklist ("/opt/p/Worse.vst3"); }), Outcome::committed);
     EXPECT_EQ (catalogueOnDisk()->getBlacklistedFiles(), (juce::StringArray { "/opt/p/Bad.vst3", "/opt/p/Worse.vst3" }));
     EXPECT_EQ (filesOf (*catalogueOnDisk()), scanned);
 }
@@ -84,10 +82,13 @@ TEST_F (SharedCatalogue, ARescansSetAsideBelongsToTheScannerThatHoldsTheDatabase
     const auto verified = filesOf (*catalogueOnDisk());
     ASSERT_GE (verified.size(), 3);
 
-    // A rescan empties the database and keeps the verified entries aside, as a rescan cut short by
-    // the end of its process would leave them.
-    auto begun = quelvora::scan::beginScan (*scanner, true);
-    ASSERT_TRUE (begun.has_value());
+    // The database as a rescan leaves it while it runs, and as one cut short by the end of its
+    // process leaves it: the verified entries set aside and the catalogue committed empty.
+    auto hold = std::make_unique<QuelvoraCatalogue::Hold> (scanner->catalogue);
+    ASSERT_TRUE (hold->isHeld());
+    ASSERT_TRUE (scanner->catalogue.setAside (scanner->catalogue.plugins()));
+    scanner->catalogue.list().clear();
+    ASSERT_TRUE (scanner->catalogue.commit());
     const auto setAside = QuelvoraDatabaseFolder::around (databaseFile()).setAside;
     ASSERT_TRUE (setAside.existsAsFile());
     ASSERT_EQ (catalogueOnDisk()->getNumTypes(), 0);
@@ -104,7 +105,7 @@ TEST_F (SharedCatalogue, ARescansSetAsideBelongsToTheScannerThatHoldsTheDatabase
 
     // The rescanning holder lets the database go without closing its rescan, as a process that ends;
     // the next scanner to take it puts every verified entry back.
-    scanner->releaseCatalogue();
+    hold.reset();
     auto next = makeSecond();
     EXPECT_FALSE (setAside.exists());
     EXPECT_EQ (filesOf (*catalogueOnDisk()), verified);
@@ -120,7 +121,7 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
 {
     liveCatalogue().addToBlacklist ("/opt/p/Crashy.vst3");
     liveCatalogue().addType (plugin ("Gone", "/nowhere/Gone.vst3"));
-    ASSERT_TRUE (scanner->saveDatabase());
+    ASSERT_TRUE (scanner->catalogue.commit());
     const auto before = databaseFile().loadFileAsString();
 
     auto content = std::make_unique<QuelvoraPluginScannerContent> (*scanner);
@@ -162,7 +163,7 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
 
     // A commit that fails (its written file does not read back as written) is not reported as done;
     // the change stays in memory.
-    QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, [] (const juce::File& written) { written.replaceWithText ("damaged"); });
+    QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->catalogue.databaseStore(), [] (const juce::File& written) { written.replaceWithText ("damaged"); });
 
     content->handleOptionsResult (5, {});
     EXPECT_EQ (status->getText(), "The plug-in database could not be saved; the change lasts until the program ends.");
@@ -175,5 +176,5 @@ TEST_F (SharedCatalogue, TheWindowSaysWhyAChangeOrAScanDidNotHappen)
     EXPECT_EQ (databaseFile().loadFileAsString(), before);
 
     content.reset();
-    QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->store, {});
+    QuelvoraPluginDatabaseStore::TestAccess::beforeVerify (scanner->catalogue.databaseStore(), {});
 }

@@ -3,6 +3,8 @@
     folder comes back and the folder is removed on destruction. */
 #pragma once
 
+#include "tests/support/ScannerProcess.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quelvora::test
@@ -12,7 +14,7 @@ namespace quelvora::test
     public:
         /** Makes a chain of `depth` nested folders below a temporary root and works in the deepest. */
         explicit FontAssetFolder (int depth = 0)
-            : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quelvora-font-assets", {}, false)),
+            : root (makeTemporaryFolder ("quelvora-font-assets").string()),
               previousWorkingFolder (juce::File::getCurrentWorkingDirectory())
         {
             working = root;

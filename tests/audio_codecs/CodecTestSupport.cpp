@@ -1,5 +1,7 @@
 #include "CodecTestSupport.h"
 
+#include "tests/support/ScannerProcess.h"
+
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
@@ -7,12 +9,9 @@
 
 namespace quelvora::test
 {
-    TemporaryFolder::TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quelvora-codec-test", "", false))
-    {
-        folder.createDirectory();
-    }
+    // Made atomically under a name of its own: test programs run side by side, and a name that was only
+    // free when looked at can be taken by another run, whose end then deletes this one's files.
+    TemporaryFolder::TemporaryFolder() : folder (makeTemporaryFolder ("quelvora-codec-test").string()) {}
 
     TemporaryFolder::~TemporaryFolder() { folder.deleteRecursively(); }
 

@@ -97,6 +97,8 @@ struct TrimCase
     std::string expectedKept;
 };
 
+std::ostream& operator<< (std::ostream& stream, const TrimCase& c) { return stream << c.description; }
+
 class LogTrim : public LogFile, public ::testing::WithParamInterface<TrimCase> {};
 
 TEST_P (LogTrim, KeepsTheLastHalfMebibyteFromALineBreak)

@@ -122,6 +122,8 @@ namespace
         const char* headerPath = "Assets/UI/a.png";
     };
 
+    std::ostream& operator<< (std::ostream& stream, const FailureCase& c) { return stream << c.name; }
+
     const FailureCase failureCases[] = {
         { "WrongMagic", [] (PackOptions& o) { o.magic = "QPAKF301"; }, "Assets/UI/a.png", contentSize,
           "cannot open protected payload or invalid magic" },

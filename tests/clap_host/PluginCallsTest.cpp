@@ -48,6 +48,8 @@ namespace
         std::string line;
     };
 
+    std::ostream& operator<< (std::ostream& stream, const MisbehaviourCase& c) { return stream << c.name; }
+
     const MisbehaviourCase misbehaviourCases[] = {
         { "WrongThread", "host functions of the main thread called from the plug-in's own thread",
           []

@@ -290,6 +290,8 @@ namespace
         const char* namedFor;   ///< the one fault the plug-in is named for, or null
     };
 
+    std::ostream& operator<< (std::ostream& stream, const FloodCase& c) { return stream << c.order << " " << c.pushed; }
+
     const FloodCase floodCases[] = {
         { "forward", 1000, 1000, nullptr },
         { "reverse", 1000, 1000, "pushed output events out of time order" },

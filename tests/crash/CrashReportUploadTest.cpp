@@ -106,6 +106,8 @@ struct AnswerCase
     bool olderSent, newerSent;
 };
 
+std::ostream& operator<< (std::ostream& stream, const AnswerCase& c) { return stream << c.name; }
+
 class Answers : public Upload, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P (Answers, DecideWhatIsRecordedAndWhetherTheRunGoesOn)
@@ -512,6 +514,8 @@ struct RetryAfterCase
     std::function<std::string (juce::Time now)> header;   // the value; empty for none
     juce::int64 pauseSeconds;
 };
+
+std::ostream& operator<< (std::ostream& stream, const RetryAfterCase& c) { return stream << c.name; }
 
 class RetryAfter : public Upload, public ::testing::WithParamInterface<RetryAfterCase> {};
 

@@ -67,6 +67,8 @@ struct RecordCase
     bool valid;
 };
 
+std::ostream& operator<< (std::ostream& stream, const RecordCase& c) { return stream << c.name; }
+
 class RecordSize : public ReportStore, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P (RecordSize, LimitsWhichRecordsGiveAPayload)
@@ -110,6 +112,8 @@ struct TimeCase
     const char* occurredAt;
 };
 
+std::ostream& operator<< (std::ostream& stream, const TimeCase& c) { return stream << c.name; }
+
 class OccurredAt : public ReportStore, public ::testing::WithParamInterface<TimeCase> {};
 
 TEST_P (OccurredAt, ComesFromTheStatedTimeOrTheEpochInLocalTime)
@@ -132,6 +136,8 @@ struct TailCase
     std::string log;
     std::string tail;
 };
+
+std::ostream& operator<< (std::ostream& stream, const TailCase& c) { return stream << c.name; }
 
 class LogTail : public ReportStore, public ::testing::WithParamInterface<TailCase> {};
 
@@ -273,6 +279,8 @@ struct DecodeCase
     std::string bytes;
     juce::String text;
 };
+
+std::ostream& operator<< (std::ostream& stream, const DecodeCase& c) { return stream << c.name; }
 
 class DecodeText : public ::testing::TestWithParam<DecodeCase> {};
 

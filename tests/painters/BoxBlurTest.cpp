@@ -75,6 +75,12 @@ namespace
         int width, height, radius, passes;
     };
 
+    std::ostream& operator<< (std::ostream& stream, const BlurCase& c)
+    {
+        return stream << (c.format == juce::Image::SingleChannel ? "channel " : "argb ") << c.width << "x" << c.height
+                      << " radius " << c.radius << " passes " << c.passes;
+    }
+
     class BoxBlurMatchesReference : public ::testing::TestWithParam<BlurCase> {};
 
     TEST_P (BoxBlurMatchesReference, EveryByteOfEveryPixel)

@@ -37,6 +37,8 @@ namespace
         double whiteContrast, darkContrast; // 0 where the figure is not pinned
     };
 
+    std::ostream& operator<< (std::ostream& stream, const OnAccentCase& c) { return stream << "accent " << c.accent.toString(); }
+
     class PickOnAccent : public ::testing::TestWithParam<OnAccentCase> {};
 
     TEST_P (PickOnAccent, ChoosesTheStrongerTextColour)

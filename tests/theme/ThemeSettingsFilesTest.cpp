@@ -56,6 +56,8 @@ struct ThemeCase
     int theme;
 };
 
+std::ostream& operator<< (std::ostream& stream, const ThemeCase& c) { return stream << c.name; }
+
 class ThemeChoice : public ThemeSettings, public ::testing::WithParamInterface<ThemeCase> {};
 
 TEST_P (ThemeChoice, ComesFromTheKeyThenTheIndex)
@@ -82,6 +84,8 @@ struct MalformedCase
     const char* name;
     const char* settings;   // nullptr: no file
 };
+
+std::ostream& operator<< (std::ostream& stream, const MalformedCase& c) { return stream << c.name; }
 
 class MalformedSettings : public ThemeSettings, public ::testing::WithParamInterface<MalformedCase> {};
 
@@ -112,6 +116,8 @@ struct FontCase
     const char* requested;
     const char* preference;   // nullptr: the built-in font's name
 };
+
+std::ostream& operator<< (std::ostream& stream, const FontCase& c) { return stream << c.name; }
 
 class FontPreference : public ::testing::TestWithParam<FontCase> {};
 
@@ -170,6 +176,8 @@ struct LightCase
     const char* theme;
     bool light;
 };
+
+std::ostream& operator<< (std::ostream& stream, const LightCase& c) { return stream << c.name; }
 
 class CustomThemeLightness : public ThemeSettings, public ::testing::WithParamInterface<LightCase> {};
 

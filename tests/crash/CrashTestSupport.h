@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +83,8 @@ namespace quelvora::test::crash
 
             for (;;)
             {
+                noteNextEnded();
+
                 int status = 0;
                 const auto pid = waitpid (-1, &status, WNOHANG);
 
@@ -95,6 +99,27 @@ namespace quelvora::test::crash
 
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
+        }
+
+        /** The program name and ending of every orphan reaped so far ("name:code"), for the message of a
+            check that found more of them than it expected. */
+        std::string reapedNames() const { return names; }
+
+    private:
+        std::string names;
+
+        /** Notes the name of the next ended child before it is reaped: once reaped, it has none. */
+        void noteNextEnded()
+        {
+            siginfo_t ended {};
+
+            if (waitid (P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid <= 0)
+                return;
+
+            std::ifstream comm ("/proc/" + std::to_string (ended.si_pid) + "/comm");
+            std::string name;
+            std::getline (comm, name);
+            names += (names.empty() ? "" : ", ") + name + ":" + std::to_string (ended.si_status);
         }
     };
 }

@@ -48,7 +48,7 @@ TEST_F (ReportStore, AScanOfFortyPluginsAsksAFailingEndpointOnceAndThenWaitsForT
     }
 
     // The one upload process the window started has ended; it was the only request.
-    EXPECT_EQ (orphans.reapAll (std::chrono::seconds (20)), std::vector<int> { 0 });
+    EXPECT_EQ (orphans.reapAll (std::chrono::seconds (20)), std::vector<int> { 0 }) << "reaped: " << orphans.reapedNames();
     EXPECT_EQ (server.requests().size(), 1u);
     EXPECT_FALSE (CrashReports::sibling (record, "sent.json").exists());
 

@@ -125,7 +125,8 @@ TEST_F (ReviewWindow, SendWritesTheApprovalAndAnUploadProcessSendsIt)
     EXPECT_TRUE (approval["log"].toString().contains ("[STARTUP] opened <USER_HOME>/Music/song.qvp"));
     EXPECT_FALSE (approval["log"].toString().contains (user.home().string()));
 
-    EXPECT_EQ (orphans.reapAll (exitTimeout), std::vector<int> { 0 }) << "one upload process";
+    EXPECT_EQ (orphans.reapAll (exitTimeout), std::vector<int> { 0 })
+        << "one upload process; reaped: " << orphans.reapedNames() << "; the store: " << ::testing::PrintToString (fileNames (store()));
     EXPECT_EQ (server.reportIds(), std::vector<std::string> { reportId (record).toStdString() });
     EXPECT_TRUE (CrashReports::sibling (record, "sent.json").existsAsFile());
 }
@@ -335,6 +336,6 @@ TEST_F (ReviewWindow, AStormOfSixtyCrashesKeepsTheShownReportAndSendSendsIt)
 
     const auto exitCodes = orphans.reapAll (std::chrono::seconds (30));
     EXPECT_TRUE (std::all_of (exitCodes.begin(), exitCodes.end(), [] (int code) { return code == 0; }))
-        << ::testing::PrintToString (exitCodes);
+        << ::testing::PrintToString (exitCodes) << "; reaped: " << orphans.reapedNames();
     EXPECT_TRUE (CrashReports::sibling (asFile (shown), "sent.json").existsAsFile());
 }
